@@ -1,0 +1,46 @@
+# Thin wrapper around CMake. `make run` and `make test` set up what a fresh
+# machine lacks.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
+
+.PHONY: all build run test test-sanitize deps bench fuzz clean format
+
+all: build
+
+deps:
+	@./.ci/deps
+
+$(BUILD)/CMakeCache.txt:
+	@pkg-config --exists ncursesw portaudio-2.0 gtest || ./.ci/deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The run folder keeps what the user saved: files are copied only when absent.
+run: build
+	@mkdir -p $(BUILD)/run
+	@[ -e "$(BUILD)/run/$(SETTINGS_NAME)" ] || cp data/settings.005 "$(BUILD)/run/$(SETTINGS_NAME)"
+	@[ -e $(BUILD)/run/KV37.HLP ] || cp data/KV37.HLP $(BUILD)/run/KV37.HLP
+	cd $(BUILD)/run && ../bin/kv37
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DKV_SANITIZE=ON -DKV_WERROR=ON -DCMAKE_BUILD_TYPE=Debug"
+
+bench: build
+	@./bench/run $(BUILD)
+
+fuzz:
+	@./fuzz/run $(FUZZ_SECONDS)
+
+format:
+	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+clean:
+	rm -rf build build-*

@@ -1,0 +1,110 @@
+// What every program uses of the platform: the screen grid, keys with Caps
+// Lock and programmed function keys, line entry, waits, tones, the bell, the
+// clock and child programs. The rules live here, so the fake and the real
+// adapters behave alike.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/ports.h"
+#include "platform/screen.h"
+
+namespace kv {
+
+inline constexpr char kEscape = 27;
+inline constexpr char kEnter = 13;
+inline constexpr char kBackspace = 8;
+
+// PC scan codes of extended keys (the second byte after a 0).
+namespace scan {
+inline constexpr unsigned char kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+                               kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
+                               kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
+}  // namespace scan
+
+// The two-byte text of an extended key.
+std::string extended_key(unsigned char scan_code);
+// The scan code of function key n (1..12).
+unsigned char function_key_scan(int n);
+
+// A failure that stops the program with a message for the user
+// ("File not found"). main() restores the terminal, prints it and exits 1.
+class StopError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// a..z to A..Z; other bytes unchanged.
+std::string upper_ascii(std::string_view text);
+
+class Console {
+ public:
+  explicit Console(Platform& platform);
+
+  Screen& screen() { return screen_; }
+  Platform& platform() { return platform_; }
+
+  // --- keys ---
+  // The next key, or "" when none is waiting. Never blocks. A key is one
+  // CP437 byte or "\0" + scan code; programmed function keys give their text
+  // one character at a time; with Caps Lock on, letters arrive in upper case.
+  std::string poll_key();
+  // Blocks until a key arrives.
+  std::string wait_key();
+  // Waits `seconds` (rounded to a whole number, halves to even) or until a
+  // key is pressed; seconds <= 0 waits for a key. The key stays unread.
+  void wait_seconds_or_key(double seconds);
+  // Puts a key back so that the next poll or wait returns it first.
+  void unread(std::string key);
+  // Line entry: writes `prompt`, echoes what is typed (Backspace erases,
+  // Escape clears the entry), ends on Enter with a line end; at most max_len
+  // characters are taken.
+  std::string read_line(std::string_view prompt, size_t max_len = 255);
+  void set_caps_lock(bool on) { caps_lock_ = on; }
+  bool caps_lock() const { return caps_lock_; }
+  // Function key n (1..12) delivers `text` as if typed; "" restores the key.
+  void program_function_key(int n, std::string text);
+
+  // --- sound ---
+  // A tone of hz for ticks; a gap (silence) for ticks. See ports.h for timing.
+  void tone(double hz, float ticks);
+  void gap(double silent_hz, float ticks);
+  // Rings once the tone output is idle.
+  void bell();
+
+  // --- time ---
+  LocalTime now() { return platform_.clock.now(); }
+  // Seconds since midnight as the PC timer gives them: 18.2 steps a second.
+  float timer();
+  // "dd/mm/yyyy" and "hh:mm:ss".
+  std::string date_text();
+  std::string time_text();
+
+  // --- programs ---
+  // Runs a sibling program with the terminal and audio device handed over,
+  // then redraws. Returns its exit status, or -1 with `error` set.
+  int run_child(const std::string& program, const std::vector<std::string>& args,
+                std::string& error);
+
+  // Shows the grid now (done before every wait and every tone).
+  void present() { platform_.display.present(screen_); }
+
+ private:
+  std::string next_key(int timeout_ms);
+
+  Platform& platform_;
+  Screen screen_;
+  std::deque<std::string> pending_;  // unread keys and programmed text
+  std::map<unsigned char, std::string> function_keys_;
+  bool caps_lock_ = false;
+};
+
+// The PC timer value for a time of day: whole timer steps (1193182 / 65536
+// a second) since midnight, as seconds in single precision.
+float timer_value(double seconds_since_midnight);
+
+}  // namespace kv

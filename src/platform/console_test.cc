@@ -1,0 +1,147 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+
+namespace kv {
+namespace {
+
+using testing::FakePlatform;
+using testing::ms;
+using testing::seconds;
+using testing::tick_counts;
+
+TEST(ConsoleKeys, CapsLockRaisesTypedLettersOnly) {
+  FakePlatform p;
+  p.keyboard.type("aZ1\xA4");
+  EXPECT_EQ(p.console.poll_key(), "a");
+  p.console.set_caps_lock(true);
+  EXPECT_EQ(p.console.poll_key(), "Z");
+  EXPECT_EQ(p.console.poll_key(), "1");
+  EXPECT_EQ(p.console.poll_key(), "\xA5");  // ñ typed, Ñ delivered
+  EXPECT_EQ(p.console.poll_key(), "");
+}
+
+TEST(ConsoleKeys, ProgrammedFunctionKeysDeliverTheirTextUnraised) {
+  FakePlatform p;
+  p.console.set_caps_lock(true);
+  p.console.program_function_key(1, "j");
+  p.console.program_function_key(12, "u");
+  p.keyboard.press(extended_key(scan::kF1));
+  p.keyboard.press(extended_key(scan::kF12));
+  p.keyboard.press(extended_key(function_key_scan(2)));  // not programmed
+  EXPECT_EQ(p.console.poll_key(), "j");
+  EXPECT_EQ(p.console.poll_key(), "u");
+  EXPECT_EQ(p.console.poll_key(), extended_key(60));
+}
+
+TEST(ConsoleKeys, PollNeverWaits) {
+  FakePlatform p;
+  p.keyboard.press_at(seconds(1), "x");
+  EXPECT_EQ(p.console.poll_key(), "");
+  EXPECT_EQ(p.clock.now(), 0);
+  EXPECT_EQ(p.console.wait_key(), "x");
+  EXPECT_EQ(p.clock.now(), seconds(1));
+}
+
+TEST(ConsoleWait, SecondsOrKeyLeavesTheKeyUnread) {
+  FakePlatform p;
+  p.keyboard.press_at(seconds(2), "\x1b");
+  p.console.wait_seconds_or_key(5);
+  EXPECT_EQ(p.clock.now(), seconds(2));
+  EXPECT_EQ(p.console.poll_key(), "\x1b");
+}
+
+TEST(ConsoleWait, SecondsAreRoundedHalfToEven) {
+  FakePlatform p;
+  p.console.wait_seconds_or_key(2.5);
+  EXPECT_NEAR(counts_to_seconds(p.clock.now()), 2.0, 0.005);
+  p.console.wait_seconds_or_key(3.5);
+  EXPECT_NEAR(counts_to_seconds(p.clock.now()), 6.0, 0.005);
+}
+
+TEST(ConsoleWait, ZeroWaitsForAKey) {
+  FakePlatform p;
+  p.keyboard.press_at(seconds(600), "k");
+  p.console.wait_seconds_or_key(0);
+  EXPECT_EQ(p.clock.now(), seconds(600));
+  EXPECT_EQ(p.console.poll_key(), "k");
+}
+
+TEST(ConsoleLine, EchoEditAndEnter) {
+  FakePlatform p;
+  p.console.set_caps_lock(true);
+  p.console.program_function_key(9, "r");
+  p.keyboard.type("cq");
+  p.keyboard.press(extended_key(function_key_scan(9)));
+  p.keyboard.type("x\b!\r");
+  std::string line = p.console.read_line("NOMBRE>");
+  EXPECT_EQ(line, "CQr!");
+  EXPECT_EQ(p.row(1), "NOMBRE>CQr!");
+  EXPECT_EQ(p.screen().row(), 2);
+  EXPECT_EQ(p.screen().col(), 1);
+}
+
+TEST(ConsoleLine, EscapeClearsAndMaxLengthHolds) {
+  FakePlatform p;
+  p.keyboard.type("abc\x1b" "defgh\r");
+  EXPECT_EQ(p.console.read_line("?", 3), "def");
+  EXPECT_EQ(p.row(1), "?def");
+}
+
+TEST(ConsoleClock, DateTimeAndTimer) {
+  FakePlatform p;
+  p.wall.start = LocalTime{2026, 3, 7, 9 * 3600.0 + 5 * 60 + 7.5};
+  EXPECT_EQ(p.console.date_text(), "07/03/2026");
+  EXPECT_EQ(p.console.time_text(), "09:05:07");
+  // The timer moves in steps of 65536 / 1193182 s.
+  float t0 = p.console.timer();
+  p.clock.advance(ms(10));
+  EXPECT_EQ(p.console.timer(), t0);
+  p.clock.advance(ms(60));
+  EXPECT_GT(p.console.timer(), t0);
+  EXPECT_FLOAT_EQ(timer_value(1.0), static_cast<float>(18.0 * 65536.0 / 1193182.0));
+}
+
+// The fake keeps the tone-output contract: a request returns when the one
+// before it ends, and 0 ticks cuts at once.
+TEST(FakeToneOutput, RunsOneToneAheadAndCuts) {
+  FakePlatform p;
+  p.console.tone(800, 1);
+  EXPECT_EQ(p.clock.now(), 0);
+  p.console.gap(9000, 2);
+  EXPECT_EQ(p.clock.now(), tick_counts(1));
+  p.console.tone(800.5, 1);
+  EXPECT_EQ(p.clock.now(), tick_counts(1) + tick_counts(2));
+  p.console.gap(9000, 0);  // cut: no wait
+  EXPECT_EQ(p.clock.now(), tick_counts(1) + tick_counts(2));
+  p.console.tone(700, 1);
+  EXPECT_EQ(p.clock.now(), tick_counts(1) + tick_counts(2));
+  EXPECT_EQ(testing::describe(p.tone.tones), "T800x1 S9000x2 T800x1 S9000x0 T700x1");
+}
+
+TEST(ConsoleBell, WaitsForTheToneOutput) {
+  FakePlatform p;
+  p.console.tone(800, 1);
+  p.console.bell();
+  EXPECT_EQ(p.clock.now(), tick_counts(1));
+  EXPECT_EQ(p.display.bells, 1);
+}
+
+TEST(ConsoleChild, HandsOverTerminalAndAudio) {
+  FakePlatform p;
+  std::string error;
+  EXPECT_EQ(p.console.run_child("kv39", {}, error), 0);
+  EXPECT_EQ(p.display.suspends, 1);
+  EXPECT_EQ(p.display.resumes, 1);
+  EXPECT_EQ(p.tone.releases, 1);
+  EXPECT_EQ(p.tone.reacquires, 1);
+  p.launcher.fail_message = "no se encuentra kv39";
+  EXPECT_EQ(p.console.run_child("kv39", {}, error), -1);
+  EXPECT_EQ(error, "no se encuentra kv39");
+  ASSERT_EQ(p.launcher.calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kv

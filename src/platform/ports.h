@@ -1,0 +1,93 @@
+// The platform services the programs use, each a small abstract class with a
+// real adapter (real_*.cc) and a fake (src/testing). Programs see them only
+// through Console (console.h), which adds the rules they share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class Screen;
+
+// Shows the screen grid to the user.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Makes the terminal show `screen`; cheap when nothing changed since the last call.
+  virtual void present(const Screen& screen) = 0;
+  // One short beep.
+  virtual void bell() = 0;
+  // Hands the terminal to a child program, and takes it back (redrawing all).
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // A one-time message for the user outside the grid (plain ASCII/UTF-8),
+  // e.g. that sound is off because no audio device opened.
+  virtual void notice(std::string_view text) = 0;
+};
+
+// Raw keys as a PC keyboard delivers them.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits at most timeout_ms (0: only looks) for one key. Returns one CP437
+  // byte, or two bytes "\0" + PC scan code for an extended key (arrows,
+  // F1..F12 as 59..68, 133, 134), or "" when none arrived in time.
+  virtual std::string read_key(int timeout_ms) = 0;
+};
+
+// One element of sound: a tone, or a gap that must be silent.
+struct ToneRequest {
+  int hz = 0;         // whole hertz, 37..32767
+  float ticks = 0;    // duration; see ticks.h. Exactly 0 cuts what is sounding.
+  bool silent = false;
+  bool operator==(const ToneRequest&) const = default;
+};
+
+// Plays requests back to back.
+class ToneOutput {
+ public:
+  virtual ~ToneOutput() = default;
+  // Waits until the sound before this one has all but finished, starts this
+  // one and returns without waiting for it. A request of exactly 0 ticks ends
+  // the sound in progress at once and drops what is queued; any other request
+  // shorter than one step plays nothing.
+  virtual void sound(const ToneRequest& request) = 0;
+  // Waits until everything requested has been heard.
+  virtual void drain() = 0;
+  // Gives the audio device up while a child program runs, and takes it back.
+  virtual void release() = 0;
+  virtual void reacquire() = 0;
+};
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;
+  double seconds_since_midnight = 0;  // with fractions
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime now() = 0;
+};
+
+// Starts a sibling program of the suite and waits for it.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Runs `program` (a bare name such as "kv39") with `args`. Returns its exit
+  // status, or -1 with `error` set when it could not be started.
+  virtual int run(const std::string& program, const std::vector<std::string>& args,
+                  std::string& error) = 0;
+};
+
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  ToneOutput& tone;
+  Clock& clock;
+  Launcher& launcher;
+};
+
+}  // namespace kv

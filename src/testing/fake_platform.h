@@ -1,0 +1,152 @@
+// The fake platform every test runs on: a virtual clock counted in PC timer
+// counts (1193182 a second), keys scheduled at virtual times, every tone
+// request recorded with its start, launcher calls recorded. Nothing sleeps:
+// waiting moves the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/ticks.h"
+
+namespace kv::testing {
+
+// Virtual time in PC timer counts.
+inline constexpr int64_t ms(double milliseconds) {
+  return static_cast<int64_t>(milliseconds * static_cast<double>(kTimerHz) / 1000.0 + 0.5);
+}
+inline constexpr int64_t seconds(double s) { return ms(s * 1000.0); }
+// Counts of a duration in ticks, as the tone output plays it.
+inline int64_t tick_counts(float ticks) { return steps_to_counts(tick_steps(ticks)); }
+
+class VirtualClock {
+ public:
+  int64_t now() const { return now_; }
+  void advance_to(int64_t t) {
+    if (t > now_) now_ = t;
+  }
+  void advance(int64_t d) { now_ += d > 0 ? d : 0; }
+
+ private:
+  int64_t now_ = 0;
+};
+
+// A tone request as the fake tone output received it.
+struct RecordedTone {
+  int64_t start = 0;  // virtual time the sound started
+  ToneRequest request;
+  bool operator==(const RecordedTone&) const = default;
+};
+
+class FakeToneOutput : public ToneOutput {
+ public:
+  explicit FakeToneOutput(VirtualClock& clock) : clock_(clock) {}
+  void sound(const ToneRequest& request) override;
+  void drain() override { clock_.advance_to(end_); }
+  void release() override { ++releases; }
+  void reacquire() override { ++reacquires; }
+
+  // When what has been requested so far ends.
+  int64_t end() const { return end_; }
+
+  std::vector<RecordedTone> tones;  // every request, in order
+  int releases = 0, reacquires = 0;
+  // Called after each request has been recorded (tests may look at the screen).
+  std::function<void(const RecordedTone&)> on_sound;
+
+ private:
+  VirtualClock& clock_;
+  int64_t end_ = 0;
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(VirtualClock& clock) : clock_(clock) {}
+  std::string read_key(int timeout_ms) override;
+
+  // Schedules keys to arrive at virtual time `at` (in order, after earlier ones).
+  void press_at(int64_t at, std::string key);
+  // Keys that arrive now: each character of `text` is one key.
+  void type(const std::string& text);
+  void press(std::string key) { press_at(clock_.now(), std::move(key)); }
+  bool empty() const { return keys_.empty(); }
+  // When the keyboard runs dry and something waits for a key, the test is
+  // stuck: after this much virtual waiting read_key throws. 0 = never.
+  int64_t idle_limit = seconds(3600);
+
+ private:
+  VirtualClock& clock_;
+  std::multimap<int64_t, std::string> keys_;
+  int64_t idle_since_ = -1;
+};
+
+// Thrown by FakeKeyboard when a program waits for keys the test never gives.
+struct KeyboardExhausted : std::runtime_error {
+  KeyboardExhausted() : std::runtime_error("program waited for a key that never came") {}
+};
+
+class FakeDisplay : public Display {
+ public:
+  void present(const Screen&) override { ++presents; }
+  void bell() override { ++bells; }
+  void suspend() override { ++suspends; }
+  void resume() override { ++resumes; }
+  void notice(std::string_view text) override { notices.emplace_back(text); }
+  int presents = 0, bells = 0, suspends = 0, resumes = 0;
+  std::vector<std::string> notices;
+};
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(VirtualClock& clock) : clock_(clock) {}
+  LocalTime now() override;
+  // The local time at virtual time 0.
+  LocalTime start{2026, 12, 22, 12 * 3600.0};
+
+ private:
+  VirtualClock& clock_;
+};
+
+class FakeLauncher : public Launcher {
+ public:
+  struct Call {
+    std::string program;
+    std::vector<std::string> args;
+  };
+  int run(const std::string& program, const std::vector<std::string>& args,
+          std::string& error) override;
+  std::vector<Call> calls;
+  int status = 0;            // what run() returns
+  std::string fail_message;  // non-empty: run() fails to start with this
+  std::function<void(const Call&)> on_run;  // stands in for the child
+};
+
+// Everything bundled, with a Console on top.
+struct FakePlatform {
+  FakePlatform();
+  VirtualClock clock;
+  FakeToneOutput tone{clock};
+  FakeKeyboard keyboard{clock};
+  FakeDisplay display;
+  FakeClock wall{clock};
+  FakeLauncher launcher;
+  Platform platform{display, keyboard, tone, wall, launcher};
+  Console console{platform};
+
+  Screen& screen() { return console.screen(); }
+  // Screen row as text with trailing blanks removed.
+  std::string row(int r) const;
+};
+
+// Readable form of recorded tones for test failure output and comparisons:
+// "T800x1.0475" for a tone, "S9000x3.1425" for a gap.
+std::string describe(const ToneRequest& r);
+std::string describe(const std::vector<RecordedTone>& tones);
+
+}  // namespace kv::testing
