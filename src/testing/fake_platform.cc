@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/number_format.h"
+
 namespace kv::testing {
 
 void FakeToneOutput::sound(const ToneRequest& request) {
@@ -83,7 +85,7 @@ std::string FakePlatform::row(int r) const {
 
 std::string describe(const ToneRequest& r) {
   std::ostringstream out;
-  out << (r.silent ? 'S' : 'T') << r.hz << 'x' << r.ticks;
+  out << (r.silent ? 'S' : 'T') << r.hz << 'x' << (r.ticks < 0 ? "-" : "") << number_digits(r.ticks);
   return out.str();
 }
 
