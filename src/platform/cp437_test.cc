@@ -1,0 +1,50 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+TEST(Cp437, GlyphsOfTheSuite) {
+  EXPECT_EQ(cp437_glyph(0xDB), U'\u2588');  // █
+  EXPECT_EQ(cp437_glyph(0xFE), U'\u25A0');  // ■
+  EXPECT_EQ(cp437_glyph(0xAF), U'\u00BB');  // »
+  EXPECT_EQ(cp437_glyph(0xA5), U'\u00D1');  // Ñ
+  EXPECT_EQ(cp437_glyph(0xCD), U'\u2550');  // ═
+  EXPECT_EQ(cp437_to_utf8("\xA5" "A\xDB"), "\xC3\x91" "A\xE2\x96\x88");
+}
+
+TEST(Cp437, Utf8TextToCp437) {
+  EXPECT_EQ(utf8_to_cp437("canci\xC3\xB3n"), "canci\xA2n");
+  EXPECT_EQ(utf8_to_cp437("\xC3\xB1"), "\xA4");           // ñ
+  EXPECT_EQ(utf8_to_cp437("a\tb\r"), "a\tb\r");           // controls stay controls
+  EXPECT_EQ(utf8_to_cp437("\xE2\x82\xAC"), "?");           // € is not in CP437
+  EXPECT_EQ(utf8_to_cp437("\xC3"), "?");                   // cut sequence
+}
+
+TEST(Cp437, FileTextIsConvertedOnlyWhenItIsUtf8) {
+  EXPECT_EQ(text_to_cp437("canci\xC3\xB3n"), "canci\xA2n");
+  EXPECT_EQ(text_to_cp437("canci\xA2n"), "canci\xA2n");   // already CP437
+  EXPECT_EQ(text_to_cp437("plain"), "plain");
+  EXPECT_EQ(text_to_cp437(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Cp437, Utf8DecoderRejectsOverlongAndSurrogates) {
+  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    std::string s(bad);
+    size_t pos = 0;
+    char32_t cp = 0;
+    EXPECT_EQ(decode_utf8(s, pos, cp), -1) << s;
+    EXPECT_EQ(pos, 0u);
+  }
+}
+
+TEST(Cp437, RoundTripOfEveryPrintableByte) {
+  for (int b = 0x20; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(utf8_to_cp437(cp437_to_utf8(one)), one) << b;
+  }
+}
+
+}  // namespace
+}  // namespace kv

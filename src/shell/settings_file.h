@@ -1,0 +1,24 @@
+// The settings file: 35 CR LF lines under the fixed 12-byte name
+// "Q0XYZ\xFF\xFF\xFF.005", the only state the suite keeps between runs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "shell/practice_settings.h"
+
+namespace kv {
+
+// The file name: "Q0XYZ", three 0xFF bytes, ".005".
+const std::string& settings_file_name();
+
+// Reads the file in `folder`. Throws StopError("File not found") when it is
+// missing and StopError("Input past end of file") when it has fewer than 35
+// lines. Accepts LF-only lines too.
+PracticeSettings load_settings(const std::filesystem::path& folder);
+
+// Writes all 35 lines atomically (temporary file, flush, rename), so a failed
+// save leaves the old file whole. Throws StopError with the failure's message.
+void save_settings(const PracticeSettings& settings, const std::filesystem::path& folder);
+
+}  // namespace kv
