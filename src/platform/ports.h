@@ -25,6 +25,10 @@ class Display {
   // A one-time message for the user outside the grid (plain ASCII/UTF-8),
   // e.g. that sound is off because no audio device opened.
   virtual void notice(std::string_view text) = 0;
+  // Text (CP437) to print on the plain terminal after the program has ended
+  // and the terminal is restored, for messages that must stay readable
+  // ("NO UBICADO ...").
+  virtual void leave_message(std::string_view text) = 0;
 };
 
 // Raw keys as a PC keyboard delivers them.

@@ -14,6 +14,7 @@ void Terminal::bell() {}
 void Terminal::suspend() {}
 void Terminal::resume() {}
 void Terminal::notice(std::string_view) {}
+void Terminal::leave_message(std::string_view) {}
 std::string Terminal::read_key(int timeout_ms) {
   usleep(static_cast<useconds_t>(timeout_ms) * 1000u);
   return {};

@@ -20,6 +20,7 @@ class Terminal : public Display, public Keyboard {
   void suspend() override;
   void resume() override;
   void notice(std::string_view text) override;
+  void leave_message(std::string_view text) override;
   std::string read_key(int timeout_ms) override;
 
   // Puts the terminal back as it was; safe to call more than once and from

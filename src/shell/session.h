@@ -25,6 +25,9 @@ struct Session {
   RandomGenerator rng;
   std::filesystem::path folder = ".";  // where the settings file is read and written
 
+  // Kept by the drills from one run to the next (a restart clears them).
+  float series_code = 0;  // the last character code the random series drew
+
   Screen& screen() { return console.screen(); }
   // Reseeds the generator from the clock (before random choices).
   void seed_random() { rng.seed(console.timer()); }

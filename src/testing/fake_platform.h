@@ -98,8 +98,9 @@ class FakeDisplay : public Display {
   void suspend() override { ++suspends; }
   void resume() override { ++resumes; }
   void notice(std::string_view text) override { notices.emplace_back(text); }
+  void leave_message(std::string_view text) override { left_messages.emplace_back(text); }
   int presents = 0, bells = 0, suspends = 0, resumes = 0;
-  std::vector<std::string> notices;
+  std::vector<std::string> notices, left_messages;
 };
 
 class FakeClock : public Clock {
