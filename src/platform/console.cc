@@ -64,6 +64,10 @@ std::string Console::next_key(int timeout_ms) {
 
 std::string Console::poll_key() { return next_key(0); }
 
+std::string Console::poll_key_for(int timeout_ms) {
+  return next_key(timeout_ms < 0 ? 0 : timeout_ms > kWaitSliceMs ? kWaitSliceMs : timeout_ms);
+}
+
 std::string Console::wait_key() {
   for (;;) {
     std::string k = next_key(kWaitSliceMs);

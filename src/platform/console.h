@@ -53,6 +53,10 @@ class Console {
   // CP437 byte or "\0" + scan code; programmed function keys give their text
   // one character at a time; with Caps Lock on, letters arrive in upper case.
   std::string poll_key();
+  // Like poll_key(), but waits up to timeout_ms for a key first. Loops that
+  // refresh something while idle (the menu clock) wait with this, so they
+  // never spin a core.
+  std::string poll_key_for(int timeout_ms);
   // Blocks until a key arrives.
   std::string wait_key();
   // Waits `seconds` (rounded to a whole number, halves to even) or until a

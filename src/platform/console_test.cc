@@ -45,6 +45,16 @@ TEST(ConsoleKeys, PollNeverWaits) {
   EXPECT_EQ(p.clock.now(), seconds(1));
 }
 
+TEST(ConsoleKeys, PollForWaitsAtMostItsTimeout) {
+  FakePlatform p;
+  p.keyboard.press_at(ms(70), "x");
+  EXPECT_EQ(p.console.poll_key_for(20), "");
+  EXPECT_EQ(p.clock.now(), ms(20));
+  EXPECT_EQ(p.console.poll_key_for(500), "");  // capped at 50 ms
+  EXPECT_EQ(p.clock.now(), ms(20) + ms(50));
+  EXPECT_EQ(p.console.poll_key_for(50), "x");
+}
+
 TEST(ConsoleWait, SecondsOrKeyLeavesTheKeyUnread) {
   FakePlatform p;
   p.keyboard.press_at(seconds(2), "\x1b");
