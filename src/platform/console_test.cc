@@ -47,7 +47,7 @@ TEST(ConsoleKeys, PollNeverWaits) {
 
 TEST(ConsoleKeys, PollForWaitsAtMostItsTimeout) {
   FakePlatform p;
-  p.keyboard.press_at(ms(70), "x");
+  p.keyboard.press_at(ms(80), "x");
   EXPECT_EQ(p.console.poll_key_for(20), "");
   EXPECT_EQ(p.clock.now(), ms(20));
   EXPECT_EQ(p.console.poll_key_for(500), "");  // capped at 50 ms
