@@ -29,6 +29,9 @@ class Display {
   // and the terminal is restored, for messages that must stay readable
   // ("NO UBICADO ...").
   virtual void leave_message(std::string_view text) = 0;
+  // False when the terminal shows no colours (a monochrome display), so a
+  // screen that marks things by colour can draw a frame instead.
+  virtual bool has_colours() const { return true; }
 };
 
 // Raw keys as a PC keyboard delivers them.

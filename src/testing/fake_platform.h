@@ -99,6 +99,8 @@ class FakeDisplay : public Display {
   void resume() override { ++resumes; }
   void notice(std::string_view text) override { notices.emplace_back(text); }
   void leave_message(std::string_view text) override { left_messages.emplace_back(text); }
+  bool has_colours() const override { return colours; }
+  bool colours = true;  // false: a monochrome display
   int presents = 0, bells = 0, suspends = 0, resumes = 0;
   std::vector<std::string> notices, left_messages;
 };
