@@ -13,9 +13,40 @@ constexpr size_t kBlockBytes = 1 << 20;
 constexpr size_t kRawKeep = 4 * kHelpLineChars + 1;
 constexpr char kCtrlZ = 26;
 
-bool has_high_bytes(std::string_view s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+// CP437 bytes 0x7F..0xFF by code point below U+2600, built once: a file of
+// millions of accented lines should not pay a map look-up per letter.
+int cp437_byte(char32_t cp) {
+  static const std::vector<int16_t> table = [] {
+    std::vector<int16_t> t(0x2600, -1);
+    for (int b = 0x7F; b <= 0xFF; ++b) {
+      const char32_t g = cp437_glyph(static_cast<uint8_t>(b));
+      if (g < t.size()) t[g] = static_cast<int16_t>(b);
+    }
+    return t;
+  }();
+  if (cp < 0x80) return static_cast<int>(cp);
+  if (cp < table.size() && table[cp] >= 0) return table[cp];
+  return cp_to_cp437_text(cp);
+}
+
+// A line as CP437, its first kHelpLineChars characters, into out: valid
+// UTF-8 is converted, anything else is CP437 already.
+void line_to_cp437(std::string_view raw, std::string& out) {
+  out.clear();
+  size_t pos = 0;
+  char32_t cp = 0;
+  while (pos < raw.size()) {
+    if (decode_utf8(raw, pos, cp) < 0) {
+      out.assign(raw.substr(0, kHelpLineChars));
+      return;
+    }
+  }
+  pos = 0;
+  while (pos < raw.size() && out.size() < kHelpLineChars) {
+    decode_utf8(raw, pos, cp);
+    const int b = cp437_byte(cp);
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
 }
 
 // Drops a UTF-8 sequence cut short at the end, so that a line cut to its
@@ -62,8 +93,8 @@ void HelpLines::append(std::string_view text) {
   ++count_;
 }
 
-std::string expand_tabs(std::string_view line) {
-  std::string out;
+void expand_tabs(std::string_view line, std::string& out) {
+  out.clear();
   for (char c : line) {
     if (out.size() >= kHelpLineChars) break;
     if (c == '\t') {
@@ -74,6 +105,11 @@ std::string expand_tabs(std::string_view line) {
     }
   }
   if (out.size() > kHelpLineChars) out.resize(kHelpLineChars);
+}
+
+std::string expand_tabs(std::string_view line) {
+  std::string out;
+  expand_tabs(line, out);
   return out;
 }
 
@@ -114,10 +150,22 @@ void HelpTextReader::end_line() {
   } else if (!pending_.empty() && pending_.back() == '\r') {
     pending_.pop_back();
   }
-  if (has_high_bytes(pending_)) pending_ = text_to_cp437(pending_);
-  if (pending_.size() > kHelpLineChars) pending_.resize(kHelpLineChars);
-  const bool has_tab = pending_.find('\t') != std::string::npos;
-  lines_.append(has_tab ? expand_tabs(pending_) : pending_);
+  bool high = false, tab = false;
+  for (char c : pending_) {
+    high |= static_cast<unsigned char>(c) >= 0x80;
+    tab |= c == '\t';
+  }
+  std::string_view line = pending_;
+  if (high) {
+    line_to_cp437(pending_, converted_);
+    line = converted_;
+  }
+  if (line.size() > kHelpLineChars) line = line.substr(0, kHelpLineChars);
+  if (tab) {
+    expand_tabs(line, expanded_);
+    line = expanded_;
+  }
+  lines_.append(line);
   pending_.clear();
   line_open_ = false;
   any_line_ = true;

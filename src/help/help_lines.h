@@ -57,6 +57,8 @@ class HelpLines {
 // Expands tabs: a tab met at output position p (from 1) fills positions p to
 // p + 8 - (p mod 8) with blanks. The result is cut to kHelpLineChars.
 std::string expand_tabs(std::string_view line);
+// The same into `out`, reusing its storage.
+void expand_tabs(std::string_view line, std::string& out);
 
 // Splits the bytes of a help file into lines as they arrive in chunks: lines
 // end in LF or CR LF, a Ctrl-Z (26) ends the text, and a line break at the
@@ -77,8 +79,9 @@ class HelpTextReader {
   void end_line();
 
   HelpLines& lines_;
-  std::string pending_;     // the start of the line in progress, bounded
-  bool line_open_ = false;  // bytes of the current line have arrived
+  std::string pending_;               // the start of the line in progress, bounded
+  std::string converted_, expanded_;  // scratch, kept to spare allocations
+  bool line_open_ = false;            // bytes of the current line have arrived
   bool any_line_ = false;
   bool ended_ = false;
 };
