@@ -18,9 +18,11 @@ struct PracticeDrills {
   std::function<void(Session&)> qso;             // Q
 };
 
-// Runs kv37 until option S; returns the exit status. Throws StopError when
-// the settings file is missing or short, or cannot be saved.
-int run_practice_program(Platform& platform, const PracticeDrills& drills,
+// Runs kv37 until option S; returns the exit status. `table` is the practice
+// table (handed in, like the drills, so the shell links without the sounder);
+// `folder` holds the settings file. Throws StopError when the settings file
+// is missing or short, or cannot be saved.
+int run_practice_program(Platform& platform, const PracticeDrills& drills, const MorseTable& table,
                          const std::filesystem::path& folder = ".");
 
 }  // namespace kv

@@ -1,0 +1,118 @@
+#include "shell/practice_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morse/morse_table.h"
+#include "shell/scratch_folder.h"
+#include "shell/settings_file.h"
+#include "testing/fake_platform.h"
+
+namespace kv {
+namespace {
+
+using testing::FakePlatform;
+using testing::ScratchFolder;
+
+PracticeSettings file_settings() {
+  PracticeSettings s;
+  s.tone_hz = 700;
+  dot_for_speed(s, 15);
+  s.series_group = "1";
+  s.memories[0] = "CQ";
+  return s;
+}
+
+// What drill A saw each time it ran; drill D changes the settings and the
+// session's counters, as a configuration or a drill would.
+struct ProgramFixture {
+  ProgramFixture() {
+    save_settings(file_settings(), dir.path());
+    drills.random_series = [this](Session& s) {
+      seen.push_back({s.settings.tone_hz, s.page_line, s.series_code, s.console.caps_lock()});
+    };
+    drills.callsigns = [](Session& s) {
+      s.settings.tone_hz = 1234;
+      s.page_line = 9;
+      s.series_code = 42;
+    };
+  }
+  int run(const std::string& keys) {
+    p.keyboard.type(keys);
+    return run_practice_program(p.platform, drills, practice_table(), dir.path());
+  }
+  struct Seen {
+    float tone_hz;
+    int page_line;
+    float series_code;
+    bool caps;
+    bool operator==(const Seen&) const = default;
+  };
+  FakePlatform p;
+  ScratchFolder dir;
+  PracticeDrills drills;
+  std::vector<Seen> seen;
+};
+
+TEST(PracticeProgram, RestartWithoutSaveRestoresTheFileAndClearsCounters) {
+  ProgramFixture f;
+  EXPECT_EQ(f.run("DARAS"), 0);
+  EXPECT_EQ(f.seen, (std::vector<ProgramFixture::Seen>{{1234, 9, 42, true}, {700, 0, 0, true}}));
+}
+
+TEST(PracticeProgram, SaveThenRestartKeepsTheValues) {
+  ProgramFixture f;
+  EXPECT_EQ(f.run("DGRAS"), 0);
+  EXPECT_EQ(f.seen, (std::vector<ProgramFixture::Seen>{{1234, 0, 0, true}}));
+  EXPECT_EQ(f.p.display.bells, 2);  // G and R
+}
+
+TEST(PracticeProgram, RestartRightAfterStartGivesTheSameSettings) {
+  ProgramFixture f;
+  PracticeSettings before = load_settings(f.dir.path());
+  std::vector<PracticeSettings> seen;
+  f.drills.random_series = [&](Session& s) { seen.push_back(s.settings); };
+  EXPECT_EQ(f.run("ARAS"), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], before);
+  EXPECT_EQ(seen[1], before);
+}
+
+// kv39 saved while kv37 waited: kv37 sees it only after R, and a G first
+// writes kv37's own copy back over it.
+TEST(PracticeProgram, WhatTheChildSavedComesInOnlyThroughRestart) {
+  ProgramFixture f;
+  PracticeSettings child = file_settings();
+  child.memories[0] = "CHILD";
+  f.p.launcher.on_run = [&](const testing::FakeLauncher::Call&) {
+    save_settings(child, f.dir.path());
+  };
+  std::vector<std::string> memories;
+  f.drills.random_series = [&](Session& s) { memories.push_back(s.settings.memories[0]); };
+  EXPECT_EQ(f.run("EARAS"), 0);
+  EXPECT_EQ(memories, (std::vector<std::string>{"CQ", "CHILD"}));
+
+  ProgramFixture g;
+  g.p.launcher.on_run = [&](const testing::FakeLauncher::Call&) {
+    save_settings(child, g.dir.path());
+  };
+  EXPECT_EQ(g.run("EGS"), 0);
+  EXPECT_EQ(load_settings(g.dir.path()).memories[0], "CQ");
+}
+
+TEST(PracticeProgram, MissingFileStopsBeforeTheMenu) {
+  FakePlatform p;
+  ScratchFolder empty;
+  try {
+    run_practice_program(p.platform, PracticeDrills{}, practice_table(), empty.path());
+    ADD_FAILURE() << "no stop";
+  } catch (const StopError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 15), "File not found\n");
+  }
+  EXPECT_EQ(p.display.presents, 0);
+}
+
+}  // namespace
+}  // namespace kv
