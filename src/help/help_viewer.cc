@@ -14,8 +14,7 @@ constexpr int kBlack = 0, kBlue = 1, kCyan = 3, kLightGrey = 7, kYellow = 14;
 constexpr int kNameCol = 34;
 constexpr size_t kTypedNameMax = 50;
 
-const char kBanner[] =
-    "KV37 AYUDA    \x18 \x19 LINEA    RE PAG  AV PAG PAGINA    INICIO  FIN    ESC SALIR";
+const char kBanner[] = "KV37 AYUDA   FLECHAS LINEA   RE PAG AV PAG PAGINA   INICIO FIN   ESC SALIR";
 
 // A long path would run off the bar: its end says more than its start.
 std::string fit_name(std::string shown) {
