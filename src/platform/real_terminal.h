@@ -1,8 +1,14 @@
 // The terminal adapter: shows the screen grid with ncursesw and reads keys as
 // PC key codes. The only file that includes <curses.h> is real_terminal.cc.
+// The terminal is taken over at the first present() or read_key(), so a
+// program that ends before it draws leaves it untouched. One Terminal at a
+// time per process.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ports.h"
 
@@ -15,21 +21,41 @@ class Terminal : public Display, public Keyboard {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // A grid larger than the terminal shows the part that holds the cursor,
+  // with the status rows kept in view, and says once that a larger window
+  // shows it whole.
   void present(const Screen& screen) override;
   void bell() override;
   void suspend() override;
   void resume() override;
+  // Shown on the terminal row under the grid when there is one (it stays
+  // until the next notice), otherwise over the last row for a few seconds.
   void notice(std::string_view text) override;
   void leave_message(std::string_view text) override;
+  // Escape arrives after about 25 ms; Alt+1..Alt+9, Alt+0, Alt+- and Alt+=
+  // give F1..F12. Throws StopError when the terminal has gone away.
   std::string read_key(int timeout_ms) override;
 
   // Puts the terminal back as it was; safe to call more than once and from
-  // the stopping paths (errors, signals).
+  // the stopping paths (errors, signals). Nothing is drawn afterwards.
   void restore();
+  // The texts given to leave_message(), in order, to print after restore().
+  std::vector<std::string> take_leave_messages();
+  // Runs in resume() when the child program is done, before the terminal is
+  // taken back: the stop-signal handling ends the program there when a
+  // signal came while the child had the terminal.
+  void set_resume_hook(std::function<void()> hook);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// For signal handlers and the last-resort exits (async-signal-safe): while
+// this process draws on the terminal, puts the terminal's modes and screen
+// back as they were and stops drawing. Does nothing otherwise.
+void restore_terminal_from_signal();
+// True while a child program has the terminal (between suspend and resume).
+bool terminal_handed_over();
 
 }  // namespace kv

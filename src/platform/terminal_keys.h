@@ -1,0 +1,88 @@
+// Turns what a terminal sends into PC key codes (see Keyboard in ports.h): one
+// CP437 byte, or "\0" + scan code for an extended key. Fed the bytes the
+// terminal library did not decode itself (escape sequences, Alt combinations,
+// UTF-8) and the keys it did, so it can be tested without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace kv {
+
+// Keys the terminal library decodes from its terminal description. Function
+// keys are f1 + n - 1; f13 and above (the shifted and controlled ones some
+// terminals report) count as the plain key.
+enum class TermKey : int {
+  up = 1,
+  down,
+  left,
+  right,
+  home,
+  end,
+  page_up,
+  page_down,
+  insert,
+  del,
+  backspace,
+  enter,
+  back_tab,
+  keypad_centre,
+  f1 = 100,  // f1..f48
+};
+
+inline TermKey function_term_key(int n) {
+  return static_cast<TermKey>(static_cast<int>(TermKey::f1) + n - 1);
+}
+
+// The PC code of a key the terminal library decoded; "" for one the PC has no
+// code for.
+std::string pc_key_for(TermKey key);
+
+// PC scan code for Alt with a letter (Alt+A is 30), 0 for other characters.
+unsigned char alt_letter_scan(char c);
+
+// Assembles keys from a stream of input. After each feed, take() what is
+// ready; while pending() is true the input stopped inside a sequence, and the
+// caller should wait a little (continuation_wait_ms()) for the rest and call
+// timed_out() when nothing came.
+class KeyDecoder {
+ public:
+  // How long the rest of a started sequence may take to arrive. An Escape has
+  // already waited for its follow-up in the terminal library, so none.
+  static constexpr int kSequenceWaitMs = 25;
+
+  void feed_byte(uint8_t byte);
+  void feed_key(TermKey key);
+  // No more input came: a lone Escape becomes 27, a cut sequence is dropped
+  // (so a stray sequence never reads as Escape), a cut UTF-8 lead byte is
+  // taken as Latin-1.
+  void timed_out();
+
+  bool pending() const { return state_ != State::idle; }
+  int continuation_wait_ms() const { return state_ == State::escape ? 0 : kSequenceWaitMs; }
+  bool ready() const { return !keys_.empty(); }
+  // The next key; "" when none is ready.
+  std::string take();
+
+ private:
+  enum class State { idle, escape, csi, ss3, linux_fkey, utf8 };
+
+  void plain_byte(uint8_t byte);
+  void codepoint(char32_t cp);
+  void alt_byte(uint8_t byte);
+  void end_csi(uint8_t final_byte);
+  void end_ss3(uint8_t final_byte);
+  void utf8_byte(uint8_t byte);
+  void emit(std::string key);
+  void emit_scan(unsigned char scan);
+
+  State state_ = State::idle;
+  std::string params_;         // parameter bytes of a CSI or SS3 sequence
+  std::string utf8_;           // bytes of a UTF-8 sequence so far
+  size_t utf8_len_ = 0;        // its expected length
+  bool discard_utf8_ = false;  // the sequence came with Alt: dropped
+  std::deque<std::string> keys_;
+};
+
+}  // namespace kv
