@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -39,52 +38,100 @@ struct DrillFixture {
   Session s;
 };
 
-// The characters the recorded tones spell, in order, at a fixed dot length
-// (tones longer than two dots are dashes; a gap of char_pause dots ends a
-// character). Blanks are not heard and do not appear.
-inline std::string heard_chars(const std::vector<RecordedTone>& tones, float dot_ticks,
-                               float char_pause) {
-  std::map<std::string, std::string> by_pattern;
-  for (const MorseEntry& e : practice_table().entries) by_pattern[e.pattern] = e.echo;
-  std::string out, pattern;
-  for (const RecordedTone& t : tones) {
+// Every non-blank character of screen rows first..last, in reading order.
+inline std::string shown_chars(FakePlatform& p, int first = 1, int last = 29);
+
+// Listens to a drill as it plays, through the tone output's hook: decodes
+// the tones back into text at the dot length in force when each tone starts,
+// and checks at every tone that the page shows what has been heard so far
+// (the echo of a character appears as its last element ends).
+//
+// In `heard`, a gap of dot x word_pause that follows a character gap is " "
+// and a gap of dash x word_pause is "|". A character gap is dot x char_pause,
+// so tests keep char_pause apart from 1.
+struct Listener {
+  explicit Listener(DrillFixture& fixture) : f(fixture) {
+    f.p.tone.on_sound = [this](const RecordedTone& t) { hear(t); };
+  }
+
+  void hear(const RecordedTone& t) {
+    const PracticeSettings& st = f.s.settings;
     if (!t.request.silent) {
-      pattern += t.request.ticks > 2 * dot_ticks ? '-' : '.';
-    } else if (!pattern.empty() && t.request.ticks == dot_ticks * char_pause) {
-      auto it = by_pattern.find(pattern);
-      out += it == by_pattern.end() ? "?" : it->second;
+      if (mismatch.empty()) check_page();
+      if (starts.empty() || separator) {
+        starts.push_back(Start{f.p.row(30), st.tone_hz, st.dot_ticks});
+        separator = false;
+      }
+      if (pattern.empty()) char_starts.push_back(t.start);
+      pattern += t.request.ticks > 2 * st.dot_ticks ? '-' : '.';
+      silent_run = 0;
+      return;
+    }
+    ++silent_run;
+    if (silent_run == 1 && !pattern.empty() && t.request.ticks == st.dot_ticks * st.char_pause) {
+      heard += decode(pattern);
       pattern.clear();
+    } else if (silent_run >= 2 && t.request.ticks == st.dash_ticks * st.word_pause) {
+      heard += '|';
+      separator = true;
+    } else if (silent_run >= 2 && t.request.ticks == st.dot_ticks * st.word_pause) {
+      heard += ' ';
+      separator = true;
     }
   }
-  return out;
-}
+
+  // The page must show the last characters heard, in order, as many as it holds.
+  void check_page() {
+    std::string letters;
+    for (char c : heard)
+      if (c != ' ' && c != '|') letters += c;
+    const std::string shown = shown_chars(f.p);
+    if (shown.size() > letters.size() ||
+        letters.compare(letters.size() - shown.size(), shown.size(), shown) != 0)
+      mismatch = "heard '" + letters + "' but shown '" + shown + "'";
+  }
+
+  static std::string decode(const std::string& pattern) {
+    for (const MorseEntry& e : practice_table().entries)
+      if (e.pattern == pattern) return e.echo;
+    return "?";
+  }
+
+  // Pieces of `heard` between separators, empty ones dropped.
+  std::vector<std::string> units(char separator_char) const {
+    std::vector<std::string> out(1);
+    for (char c : heard) {
+      if (c == separator_char) {
+        out.emplace_back();
+      } else {
+        out.back() += c;
+      }
+    }
+    std::erase(out, std::string());
+    return out;
+  }
+
+  struct Start {
+    std::string status;  // row 30 as the first tone starts
+    float tone_hz, dot_ticks;
+  };
+
+  DrillFixture& f;
+  std::string heard, pattern;
+  std::string mismatch;              // the first time the page disagreed with the ear
+  std::vector<Start> starts;         // one for each stretch of sound after a word gap
+  std::vector<int64_t> char_starts;  // when each character's first tone started
+  int silent_run = 0;
+  bool separator = false;
+};
 
 // Every non-blank character of screen rows first..last, in reading order.
-inline std::string shown_chars(FakePlatform& p, int first = 1, int last = 29) {
+inline std::string shown_chars(FakePlatform& p, int first, int last) {
   std::string out;
   for (int r = first; r <= last; ++r)
     for (char c : p.row(r))
       if (c != ' ') out += c;
   return out;
 }
-
-// Watches every tone as it starts: the characters on the page must be those
-// whose sound has ended, no more and no fewer (the echo of a character
-// appears as its last element ends). Records the first mismatch.
-struct EchoWatch {
-  EchoWatch(FakePlatform& fp, float dot, float pause) : p(fp), dot_ticks(dot), char_pause(pause) {
-    p.tone.on_sound = [this](const RecordedTone& t) {
-      if (t.request.silent || !mismatch.empty()) return;
-      // The tone just started belongs to a character not yet complete.
-      std::vector<RecordedTone> before(p.tone.tones.begin(), p.tone.tones.end() - 1);
-      std::string heard = heard_chars(before, dot_ticks, char_pause);
-      std::string shown = shown_chars(p);
-      if (heard != shown) mismatch = "heard '" + heard + "' but shown '" + shown + "'";
-    };
-  }
-  FakePlatform& p;
-  float dot_ticks, char_pause;
-  std::string mismatch;
-};
 
 }  // namespace kv::testing

@@ -13,8 +13,8 @@ namespace kv {
 namespace {
 
 using testing::DrillFixture;
-using testing::EchoWatch;
 using testing::KeyboardExhausted;
+using testing::Listener;
 using testing::ms;
 using testing::seconds;
 
@@ -100,9 +100,12 @@ TEST(SeriesCharacterSets, EscapeBeforeADrawAndAnUnknownGroup) {
 // of dot x word_pause and a blank; the sixth draw is never sounded.
 TEST(RandomSeries, GroupsOfFiveWithAWordGap) {
   DrillFixture f;
-  EchoWatch watch(f.p, f.s.settings.dot_ticks, f.s.settings.char_pause);
+  Listener ear(f);
   f.run_until_escape(run_random_series, seconds(30));
-  EXPECT_EQ(watch.mismatch, "");
+  EXPECT_EQ(ear.mismatch, "");
+  const auto groups = ear.units(' ');
+  ASSERT_GE(groups.size(), 3u);
+  for (size_t i = 0; i + 1 < groups.size(); ++i) EXPECT_EQ(groups[i].size(), 5u) << ear.heard;
   const std::string row1 = f.p.row(1);
   ASSERT_GE(row1.size(), 12u);
   EXPECT_EQ(row1[5], ' ');
@@ -126,9 +129,10 @@ TEST(RandomSeries, FourteenLinesOfThirteenGroupsThenThePagePause) {
   DrillFixture f;
   f.s.settings.page_pause = 0;  // waits for a key that never comes
   f.s.settings.series_group = "2";
-  EchoWatch watch(f.p, f.s.settings.dot_ticks, f.s.settings.char_pause);
+  Listener ear(f);
   EXPECT_THROW(run_random_series(f.s), KeyboardExhausted);
-  EXPECT_EQ(watch.mismatch, "");
+  EXPECT_EQ(ear.mismatch, "");
+  EXPECT_EQ(ear.units(' ').size(), 14u * 13u);
   for (int r = 1; r <= 27; r += 2) {
     const std::string row = f.p.row(r);
     ASSERT_EQ(row.size(), 77u) << "row " << r;
@@ -207,11 +211,10 @@ TEST(RandomSeries, CurrentCodeOutlivesTheRunAndUnknownGroupsRepeatIt) {
   const float kept = f.s.series_code;
   ASSERT_GE(kept, 'A');
   f.s.settings.series_group = "9";
-  f.p.tone.tones.clear();
+  Listener ear(f);
   f.run_until_escape(run_random_series, f.p.clock.now() + seconds(5));
   EXPECT_EQ(f.s.series_code, kept);
-  const std::string heard =
-      testing::heard_chars(f.p.tone.tones, f.s.settings.dot_ticks, f.s.settings.char_pause);
+  const std::string heard = letters_of(ear.heard);
   ASSERT_GE(heard.size(), 5u);
   EXPECT_EQ(heard, std::string(heard.size(), static_cast<char>(kept)));
 }

@@ -1,0 +1,100 @@
+#include "drills/callsign_drill.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "drills/callsign.h"
+#include "drills/drill_keys.h"
+#include "morse/sounder.h"
+#include "shell/status_line.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kSlots = 7;
+constexpr int kSlotWidth = 11;
+constexpr int kLastRow = 27;  // 14 rows of callsigns: 1, 3, ... 27
+constexpr float kLowestSpeed = 4, kHighestSpeed = 99;
+
+// Puts the drill's own tones and speeds back however the drill is left.
+class VoiceKeeper {
+ public:
+  explicit VoiceKeeper(PracticeSettings& s)
+      : s_(s), tone_hz_(s.tone_hz), dot_ticks_(s.dot_ticks), dash_ticks_(s.dash_ticks) {}
+  ~VoiceKeeper() {
+    s_.tone_hz = tone_hz_;
+    s_.dot_ticks = dot_ticks_;
+    s_.dash_ticks = dash_ticks_;
+  }
+  VoiceKeeper(const VoiceKeeper&) = delete;
+  VoiceKeeper& operator=(const VoiceKeeper&) = delete;
+
+ private:
+  PracticeSettings& s_;
+  float tone_hz_, dot_ticks_, dash_ticks_;
+};
+
+// uniform(a..b) on the settings' own bounds, which may carry fractions.
+float uniform_between(RandomGenerator& rng, float a, float b) {
+  if (!(b >= a)) return a;  // a reversed or damaged range gives its start
+  const double r = rng.next();
+  return static_cast<float>(a + std::floor(r * (static_cast<double>(b) - a + 1)));
+}
+
+void draw_voice(Session& s) {
+  PracticeSettings& st = s.settings;
+  if (st.vary_tone == 1) st.tone_hz = uniform_between(s.rng, st.pileup_low_hz, st.pileup_high_hz);
+  if (st.vary_speed == 1) {
+    s.seed_random();
+    float speed = uniform_between(s.rng, st.pileup_min_speed, st.pileup_max_speed);
+    // Only a damaged settings file gets here with speeds outside 4..99; a
+    // speed of 0 would make every element last minutes and Escape wait for it.
+    if (!(speed >= kLowestSpeed)) speed = kLowestSpeed;
+    if (speed > kHighestSpeed) speed = kHighestSpeed;
+    dot_for_speed(st, speed);
+  }
+}
+
+void start_page(Session& s) {
+  s.screen().set_colour(2);
+  show_status_line(s, StatusRow::row30);
+  s.screen().locate(1, 1);
+}
+
+}  // namespace
+
+void run_callsign_drill(Session& s) {
+  Screen& sc = s.screen();
+  sc.set_mode(ScreenMode::graphics_80x30);
+  sc.clear();
+  sc.set_colour(2);
+  VoiceKeeper keep(s.settings);
+  IdlePacer pacer(s);
+  int slot = 1, row = 1;
+  for (;;) {
+    draw_voice(s);
+    const std::string call = make_callsign(s);
+    show_status_line(s, StatusRow::row30);
+    sc.locate(row, 1 + kSlotWidth * (slot - 1));
+    for (char c : call) {
+      pacer.pace();
+      if (escape_pressed(s)) return;
+      send_morse_char(s, std::string_view(&c, 1));
+    }
+    send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+    if (++slot > kSlots) {
+      slot = 1;
+      row += 2;
+    }
+    if (slot == 1 && row > kLastRow) {
+      pause_page(s, StatusRow::row30);
+      sc.clear();
+      slot = 1;
+      row = 1;
+      start_page(s);
+    }
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,13 @@
+// Menu option D: endless random callsigns, seven to a row, each at its own
+// tone and speed when the settings ask for it, until Escape.
+#pragma once
+
+#include "shell/session.h"
+
+namespace kv {
+
+// Runs until Escape is read between two characters. tone_hz, dot_ticks and
+// dash_ticks hold their values from entry again on every way out.
+void run_callsign_drill(Session& s);
+
+}  // namespace kv
