@@ -23,12 +23,14 @@ std::string fit_name(std::string shown) {
   return shown;
 }
 
-void report_not_found(Console& console, const std::string& shown) {
+// The message stays on the plain terminal after the program ends; a name
+// given as an argument is reported without ever taking the terminal over.
+void report_not_found(Console& console, const std::string& shown, bool show_screen) {
   Screen& screen = console.screen();
   screen.newline();
   screen.print("NO UBICADO " + shown);
   screen.newline();
-  console.present();
+  if (show_screen) console.present();
   console.platform().display.leave_message("NO UBICADO " + shown);
 }
 
@@ -98,7 +100,7 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
   HelpFile file = open_help_file(folder, name);
   if (!file) {
     if (!args.empty()) {
-      report_not_found(console, shown);
+      report_not_found(console, shown, false);
       return 0;
     }
     screen.newline();
@@ -107,7 +109,7 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
     name = cp437_to_utf8(shown);  // typed in CP437, named on disk in UTF-8
     file = open_help_file(folder, name);
     if (!file) {
-      report_not_found(console, shown);
+      report_not_found(console, shown, true);
       return 0;
     }
   }

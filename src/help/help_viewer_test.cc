@@ -90,9 +90,8 @@ TEST_F(HelpViewerTest, AnArgumentNamesTheFile) {
 TEST_F(HelpViewerTest, MissingNamedFileIsReportedWithoutAScreen) {
   write("KV37.HLP", "THE SUITE HELP\r\n");
   EXPECT_EQ(run({"missing.txt"}), 0);
-  EXPECT_EQ(trimmed(at_end().row_text(2)), "NO UBICADO missing.txt");
   EXPECT_THAT(display_.left_messages, ElementsAre("NO UBICADO missing.txt"));
-  EXPECT_EQ(at_end().row_text(1).find("KV37"), std::string::npos);
+  EXPECT_EQ(display_.presents, 0);
 }
 
 TEST_F(HelpViewerTest, WithoutTheSuiteHelpAsksForAName) {
