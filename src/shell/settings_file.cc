@@ -25,13 +25,13 @@ constexpr int kLines = 35;
 
 std::string missing_file_message(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::path where = std::filesystem::absolute(folder, ec);
-  if (ec) where = folder;
+  std::filesystem::path where = std::filesystem::weakly_canonical(folder, ec);
+  if (ec || where.empty()) where = folder;
   return "File not found\n"
-         "Falta el archivo de parametros (Q0XYZ, tres bytes 0xFF, .005) en " +
+         "Falta el archivo de parametros Q0XYZ???.005 (los ??? son tres bytes 0xFF) en " +
          where.string() +
-         ". `make run` lo copia en build/run/ y arranca kv37 alli; o copie "
-         "data/settings.005 con ese nombre en la carpeta desde la que arranca kv37.";
+         "\n`make run` lo copia en build/run/ y arranca kv37 alli."
+         "\nO copie alli data/settings.005 con ese nombre.";
 }
 
 // The file's lines; CR LF, LF and a lone CR each end a line.
