@@ -1,0 +1,66 @@
+#include "drills/word_listening.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "drills/drill_keys.h"
+#include "drills/vocabulary.h"
+#include "morse/sounder.h"
+#include "platform/console.h"
+#include "shell/status_line.h"
+
+namespace kv {
+
+namespace {
+constexpr int kSlots = 4;
+constexpr int kSlotWidth = 20;
+constexpr int kLastRow = 27;  // 14 rows of words: 1, 3, ... 27
+}  // namespace
+
+std::string draw_listening_word(Session& s) {
+  s.seed_random();
+  const int source = s.rng.uniform(0, 1);
+  const int reversed = s.rng.uniform(0, 1);
+  std::string word(source == 0 ? prefix_entry(s.rng.uniform(1, kPrefixRows)).place
+                               : word_entry(s.rng.uniform(1, kWordRows)));
+  if (reversed == 1) std::reverse(word.begin(), word.end());
+  return word;
+}
+
+void run_word_listening(Session& s) {
+  Screen& sc = s.screen();
+  sc.clear();
+  sc.set_mode(ScreenMode::graphics_80x30);
+  sc.set_colour(2);
+  sc.clear();
+  IdlePacer pacer(s);
+  int slot = 1, row = 1;
+  for (;;) {
+    const std::string word = draw_listening_word(s);
+    show_status_line(s, StatusRow::row30);
+    sc.locate(row, 1 + kSlotWidth * (slot - 1));
+    for (char c : upper_ascii(word)) {
+      pacer.pace();
+      if (escape_pressed(s)) return;
+      if (c == ' ') {
+        sc.print(" ");
+        send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+      }
+      send_morse_char(s, std::string_view(&c, 1));
+    }
+    send_gap(s, s.settings.dash_ticks * s.settings.word_pause);
+    if (++slot > kSlots) {
+      slot = 1;
+      row += 2;
+    }
+    if (slot == 1 && row > kLastRow) {
+      pause_page(s, StatusRow::row30);
+      sc.clear();
+      slot = 1;
+      row = 1;
+      sc.set_colour(2);
+    }
+  }
+}
+
+}  // namespace kv
