@@ -1,11 +1,8 @@
-#include "platform/console.h"
 #include "platform/real_platform.h"
+#include "transmit/transmit_program.h"
 
 int main(int argc, char** argv) {
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    kv::Console console(platform);
-    console.screen().print_line("kv39");
-    console.present();
-    return 0;
+    return kv::run_transmit_program(platform);
   });
 }

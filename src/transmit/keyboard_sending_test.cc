@@ -1,0 +1,265 @@
+#include "transmit/keyboard_sending.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "transmit/send_screen.h"
+#include "transmit/transmit_fixture.h"
+
+namespace kv {
+namespace {
+
+using testing::ms;
+using testing::TransmitFixture;
+
+struct Sending : TransmitFixture {
+  // Types `keys` at time 0 and Escape ten minutes later (keys typed during a
+  // memory are taken by it), and runs keyboard sending.
+  void run(const std::string& keys) {
+    type_keys(keys);
+    p.keyboard.press_at(testing::seconds(600), esc());
+    keyboard_sending(s);
+  }
+  std::string cursor() {
+    Screen& sc = p.screen();
+    return std::to_string(sc.row()) + "," + std::to_string(sc.col());
+  }
+};
+
+TEST_F(Sending, ScreenShowsMemoriesProsignsKeysAndStatus) {
+  s.settings.memories[0] = "CQ CQ DE Q0XYZ r K";
+  s.settings.memories[7] = "73 t";
+  run("");
+  EXPECT_EQ(p.screen().mode(), ScreenMode::graphics_80x60);
+  EXPECT_EQ(p.row(1), std::string(80, '\xCD'));
+  EXPECT_EQ(p.row(2),
+            "LOS CARACTERES ESPECIALES, Y MEMORIAS SE ACTIVAN DIGITANDO TECLAS DE FUNCIONES");
+  EXPECT_EQ(p.row(4), " F1>CQ CQ DE Q0XYZ r K");
+  EXPECT_EQ(p.row(10), " F7>");
+  EXPECT_EQ(p.row(11), " F8>73 t");
+  EXPECT_EQ(p.row(12), " F9>AR - Fin de mensaje");
+  EXPECT_EQ(p.row(13), "F10>KN - Cambio");
+  EXPECT_EQ(p.row(14), "F11>SK - Final de transmisi\xA2n");
+  EXPECT_EQ(p.row(15), "F12>BT - Doble gui\xA2n");
+  EXPECT_EQ(p.row(16), std::string(80, '\xC4'));
+  EXPECT_EQ(
+      p.screen().row_text(17),
+      "->VELOCIDAD  +>VELOCIDAD  ENTER>Gui\xA2n  ESCAPE> Cortar emisi\xA2n de Memoria o Salir");
+  EXPECT_EQ(p.row(18), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.screen().row_text(58),
+            "Velocidad> 20 WPM \xFE PRODUCCION Q0XYZ \xFE DIGITAR <ESCAPE> PARA TERMINAR LA "
+            "EMISION");
+  EXPECT_EQ(p.row(59), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(60), "");
+  // Key names in 11, texts in 6, the speed value in 11, labels in 6.
+  EXPECT_EQ(p.screen().at(4, 2).fg, 11);
+  EXPECT_EQ(p.screen().at(4, 5).fg, 6);
+  EXPECT_EQ(p.screen().at(58, 1).fg, 6);
+  EXPECT_EQ(p.screen().at(58, 12).fg, 11);
+  EXPECT_EQ(s.status_colour, 6);
+  EXPECT_EQ(cursor(), "19,1");
+}
+
+// What a key echoes, where the echo goes on, and what it keys.
+struct KeyCase {
+  const char* name;
+  std::string keys;
+  std::string row19;
+  std::string cursor;
+  std::string keyed;
+};
+
+class SendingKeys : public Sending, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SendingKeys, EchoRowAndKeying) {
+  const KeyCase& c = GetParam();
+  run(c.keys);
+  EXPECT_EQ(p.row(19), c.row19);
+  EXPECT_EQ(cursor(), c.cursor);
+  EXPECT_EQ(keyed(), c.keyed);
+  EXPECT_EQ(p.tone.tones.front().request.hz, 20000);
+  for (const auto& t : p.tone.tones) {
+    if (!t.request.silent) {
+      EXPECT_EQ(t.request.hz, 500);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SendingKeys,
+    ::testing::Values(
+        KeyCase{"EnterSendsTheHyphenAndStartsARow", "K" + TransmitFixture::enter(), "K -", "20,1",
+                "-.- -....- "},
+        KeyCase{"PeriodStartsARow", "E.", "E.", "20,1", ". .-.-.- "},
+        KeyCase{"F9EchoesABlankThenAR", "E" + TransmitFixture::fkey(9), "E [AR]", "19,8",
+                ". .-.-. "},
+        KeyCase{"F10EchoesABlankThenKNAndStartsARow", "E" + TransmitFixture::fkey(10), "E [KN]",
+                "20,1", ". -.--. "},
+        KeyCase{"F11EchoesSKWithoutABlank", "E" + TransmitFixture::fkey(11), "E[SK]", "19,7",
+                ". ...-.- "},
+        KeyCase{"F12EchoesBT", "E" + TransmitFixture::fkey(12), "E =", "19,5", ". -...- "},
+        KeyCase{"TypedLettersArriveInUpperCase", "cq", "CQ", "19,3", "-.-. --.- "},
+        KeyCase{"SpeedKeysAreNeverSent", "E+-E", "EE", "19,3", ". . "},
+        KeyCase{"UnknownAndExtendedKeysDoNothing",
+                std::string("E#") + extended_key(scan::kUp) + "E", "EE", "19,3", ". . "}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(Sending, TypedBlankIsEchoedWithoutSilence) {
+  run("E E");
+  EXPECT_EQ(p.row(19), "E E");
+  // The one-dot gap of the screen, then the two characters back to back.
+  p.tone.tones.resize(5);
+  EXPECT_EQ(tones(), "S20000x1.0475 T500x1.0475 S20000x3.1425 T500x1.0475 S20000x3.1425");
+}
+
+TEST_F(Sending, IdleLoopPollsOnceADotAndKeysAtOnce) {
+  // A key typed while idle goes out as soon as the one-dot gap in progress ends.
+  const int64_t dot = testing::tick_counts(s.settings.dot_ticks);
+  p.keyboard.press_at(10 * dot + 5, "E");
+  p.keyboard.press_at(20 * dot, esc());
+  keyboard_sending(s);
+  ASSERT_GE(p.tone.tones.size(), 12u);
+  for (size_t i = 0; i < 12; ++i)
+    EXPECT_EQ(testing::describe(p.tone.tones[i].request), "S20000x1.0475");
+  EXPECT_EQ(p.tone.tones[12].start, 12 * dot);
+  EXPECT_EQ(testing::describe(p.tone.tones[12].request), "T500x1.0475");
+}
+
+struct SpeedCase {
+  float start_wpm;
+  std::string keys;
+  float end_wpm;
+  std::string shown;  // columns 12-13 of row 58
+};
+
+class SendingSpeed : public Sending, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SendingSpeed, ClampedToFourAndNinetyNine) {
+  const SpeedCase& c = GetParam();
+  set_working_speed(s, c.start_wpm);
+  run(c.keys);
+  EXPECT_EQ(s.settings.pileup_min_speed, c.end_wpm);
+  EXPECT_EQ(s.settings.dot_ticks, 20.95f / c.end_wpm);
+  EXPECT_EQ(s.settings.dash_ticks, s.settings.dot_ticks * 3.0f);
+  EXPECT_EQ(p.screen().text_at(58, 12, 2), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SendingSpeed,
+                         ::testing::Values(SpeedCase{99, "+", 99, "99"},
+                                           SpeedCase{98, "++", 99, "99"},
+                                           SpeedCase{4, "-", 4, " 4"}, SpeedCase{10, "-", 9, " 9"},
+                                           SpeedCase{20, "+++-", 22, "22"}));
+
+TEST_F(Sending, SpeedKeyRedrawsStatusAndPutsTheCursorBack) {
+  run("CQ+D");
+  EXPECT_EQ(p.row(19), "CQD");
+  EXPECT_EQ(p.screen().text_at(58, 12, 2), "21");
+  EXPECT_EQ(p.screen().at(19, 3).fg, 2);
+  // C and Q at 20 WPM, D at 21.
+  const float d20 = 20.95f / 20, d21 = 20.95f / 21;
+  EXPECT_EQ(audible(), (std::vector<float>{3 * d20, d20, 3 * d20, d20, 3 * d20, 3 * d20, d20,
+                                           3 * d20, 3 * d21, d21, d21}));
+}
+
+TEST_F(Sending, SpeedFromAFileWithNoNumberStartsAtTheLimits) {
+  s.settings.pileup_min_speed = std::numeric_limits<float>::quiet_NaN();
+  run("+");
+  EXPECT_EQ(s.settings.pileup_min_speed, 4);
+}
+
+TEST_F(Sending, EchoReachingRow57RebuildsTheScreen) {
+  // 38 hyphens take rows 19 to 56; the 38th line end reaches row 57.
+  std::string keys;
+  for (int i = 0; i < 38; ++i) keys += enter();
+  run(keys + "E");
+  EXPECT_EQ(p.row(19), "E");
+  EXPECT_EQ(p.row(20), "");
+  EXPECT_EQ(p.row(4), " F1>");
+  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+}
+
+// --- memories ---
+
+TEST_F(Sending, MemoryBlankAddsTheWordGapAndEndsTheRow) {
+  s.settings.memories[0] = "E E";
+  p.keyboard.press_at(testing::seconds(1), "T");
+  run(fkey(1));
+  EXPECT_EQ(p.row(19), "E E");
+  EXPECT_EQ(p.row(20), "T");
+  p.tone.tones.resize(6);
+  EXPECT_EQ(tones(),
+            "S20000x1.0475 T500x1.0475 S20000x3.1425 S20000x5.2375 T500x1.0475 S20000x3.1425");
+  EXPECT_EQ(keyed(), ". /. ");
+}
+
+TEST_F(Sending, MemoryProsignLettersAndNoUpperCasing) {
+  // r s t u are AR KN SK BT; other lower-case letters, and j..q, are skipped.
+  s.settings.memories[1] = "KrsjtuaE";
+  run(fkey(2));
+  EXPECT_EQ(p.row(19), "K [AR]  [KN] [SK]  = E");
+  EXPECT_EQ(keyed(), "-.- .-.-. -.--. ...-.- -...- . ");
+}
+
+TEST_F(Sending, EmptyMemoryOnlyStartsANewRow) {
+  run("E" + fkey(5) + "T");
+  EXPECT_EQ(p.row(19), "E");
+  EXPECT_EQ(p.row(20), "T");
+  EXPECT_EQ(keyed(), ". - ");
+}
+
+TEST_F(Sending, EscapeCutsTheMemoryBeforeItsNextCharacterThenLeaves) {
+  s.settings.memories[2] = "CQ CQ CQ";
+  p.keyboard.press(fkey(3));
+  p.keyboard.press_at(ms(100), esc());  // while C sounds
+  p.keyboard.press_at(ms(100), esc());
+  keyboard_sending(s);
+  EXPECT_EQ(keyed(), "-.-. ");
+  // The screen was built again: the echo is gone, the cursor waits at row 19.
+  EXPECT_EQ(p.row(19), "");
+  EXPECT_EQ(p.row(4), " F1>");
+  EXPECT_EQ(testing::describe(p.tone.tones.back().request), "S20000x1.0475");
+}
+
+TEST_F(Sending, SpeedKeysDuringAMemoryRaiseEachNextCharacterAndLoseNone) {
+  s.settings.memories[0] = "EEEEE";
+  run(fkey(1) + "+++");
+  EXPECT_EQ(p.row(19), "EEEEE");
+  EXPECT_EQ(audible(),
+            (std::vector<float>{20.95f / 21, 20.95f / 22, 20.95f / 23, 20.95f / 23, 20.95f / 23}));
+  EXPECT_EQ(p.screen().text_at(58, 12, 2), "23");
+}
+
+TEST_F(Sending, LongMemoryIsSentWholeAcrossAScreenRebuild) {
+  // Start on row 56; a 100-character memory runs over the sending area.
+  std::string keys;
+  for (int i = 0; i < 37; ++i) keys += enter();
+  s.settings.memories[3] = std::string(100, 'E');
+  run(keys + fkey(4));
+  // Each E is a dot followed by the character gap.
+  const std::string all = tones();
+  size_t es = 0;
+  for (size_t at = 0; (at = all.find("T500x1.0475 S20000x3.1425", at)) != std::string::npos; ++at)
+    ++es;
+  EXPECT_EQ(es, 100u);
+  // Row 56 took 80 of them; the other 20 went on at row 19 of a new screen.
+  EXPECT_EQ(p.row(19), std::string(20, 'E'));
+  EXPECT_EQ(p.row(56), "");
+  // The screen shows what fits of the memory on its row; the rows below hold.
+  EXPECT_EQ(p.row(7), " F4>" + std::string(76, 'E'));
+  EXPECT_EQ(p.row(8), " F5>");
+  EXPECT_EQ(p.row(18), std::string(80, '\xC4'));
+}
+
+TEST_F(Sending, DotOfZeroFromADamagedFileStillLeavesOnEscape) {
+  s.settings.dot_ticks = 0;
+  s.settings.dash_ticks = 0;
+  p.keyboard.press_at(testing::seconds(2), esc());
+  keyboard_sending(s);
+  EXPECT_GE(p.clock.now(), testing::seconds(2));
+  EXPECT_TRUE(p.tone.tones.empty());
+}
+
+}  // namespace
+}  // namespace kv

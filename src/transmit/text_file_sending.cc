@@ -1,0 +1,94 @@
+#include "transmit/text_file_sending.h"
+
+#include "morse/sounder.h"
+#include "transmit/send_screen.h"
+#include "transmit/text_file.h"
+
+namespace kv {
+
+namespace {
+
+std::string trim_blanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void new_page(Session& s) {
+  Screen& sc = s.screen();
+  sc.clear();
+  draw_send_status_line(s);
+  sc.set_colour(2);
+  sc.locate(1, 1);
+}
+
+void end_prompt(Session& s) {
+  Screen& sc = s.screen();
+  sc.set_colour(11);
+  sc.locate(60, 1);
+  sc.print(std::string(Screen::kCols, ' '));
+  sc.locate(60, 26);
+  sc.print("DIGITAR UNA TECLA PARA SEGUIR");
+  s.console.wait_seconds_or_key(0);  // the key stays for the menu
+}
+
+}  // namespace
+
+std::string text_key(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0xA1:
+      return "I";  // í
+    case 0xA2:
+      return "O";  // ó
+    case 0xA3:
+      return "U";  // ú
+    case 0xA4:
+      return "\xA5";  // ñ -> Ñ
+    default:
+      return upper_ascii(std::string(1, c));
+  }
+}
+
+void send_text_file(Session& s) {
+  Screen& sc = s.screen();
+  s.status_colour = 6;
+  int text_row = 1;
+  sc.set_mode(ScreenMode::text_80x25);
+  sc.set_colour(2);
+  sc.locate(1, 1);
+  const std::string name =
+      trim_blanks(s.console.read_line("Digite NOMBRE del texto o <ENTER> SALIR>"));
+  const auto lines = read_text_file(s.folder, name);
+  if (!lines) return;
+
+  sc.set_mode(ScreenMode::graphics_80x60);
+  sc.set_colour(6);
+  for (const std::string& line : *lines) {
+    draw_send_status_line(s);
+    sc.locate(text_row, 1);
+    if (text_row >= kStatusTopRow) {
+      new_page(s);
+      text_row = 1;
+    }
+    for (char ch : line) {
+      const std::string key = text_key(ch);
+      if (s.console.poll_key() == std::string(1, kEscape)) return;
+      // A line longer than a row goes on over the next rows; when it would
+      // reach the status block, it continues on a fresh page.
+      if (sc.row() >= kStatusTopRow) {
+        new_page(s);
+        text_row = 1;
+      }
+      if (key == " ") {
+        sc.print(" ");
+        send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+      }
+      send_morse_char(s, key);
+    }
+    // The next line starts on the row after the last one this line used.
+    text_row = sc.col() == 1 && sc.row() > text_row ? sc.row() : sc.row() + 1;
+  }
+  end_prompt(s);
+}
+
+}  // namespace kv

@@ -1,0 +1,165 @@
+#include "transmit/text_file_sending.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/scratch_folder.h"
+#include "transmit/transmit_fixture.h"
+
+namespace kv {
+namespace {
+
+using testing::ms;
+using testing::ScratchFolder;
+using testing::TransmitFixture;
+
+struct TextSending : TransmitFixture {
+  TextSending() { s.folder = dir.path(); }
+  // Writes `bytes` as CQ.TXT, types `typed` at the prompt and sends; Enter
+  // answers the end prompt a minute later.
+  void send(const std::string& bytes, const std::string& typed = "CQ.TXT") {
+    dir.write("CQ.TXT", bytes);
+    p.keyboard.type(typed + enter());
+    if (!end_key_set) p.keyboard.press_at(testing::seconds(60), enter());
+    send_text_file(s);
+  }
+  bool end_key_set = false;
+  bool end_prompt_shown() const {
+    return p.row(60) == std::string(25, ' ') + "DIGITAR UNA TECLA PARA SEGUIR";
+  }
+  ScratchFolder dir;
+};
+
+TEST_F(TextSending, LinesAreEchoedOnTheirRowsWithTheStatusLineAndTheEndPrompt) {
+  p.keyboard.press_at(testing::seconds(60), "X");
+  end_key_set = true;
+  send("CQ CQ\r\nDE Q0XYZ\r\n");
+  EXPECT_EQ(p.screen().mode(), ScreenMode::graphics_80x60);
+  EXPECT_EQ(p.row(1), "CQ CQ");
+  EXPECT_EQ(p.row(2), "DE Q0XYZ");
+  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
+  EXPECT_EQ(p.screen().at(58, 1).fg, 6);
+  EXPECT_EQ(p.screen().at(1, 1).fg, 2);
+  EXPECT_TRUE(end_prompt_shown());
+  EXPECT_EQ(p.screen().at(60, 26).fg, 11);
+  // The key that ended the wait is left for the menu.
+  EXPECT_EQ(p.console.poll_key(), "X");
+}
+
+TEST_F(TextSending, BlanksGiveWordGapsAndLineBreaksNone) {
+  send("E  T\nI\n");
+  EXPECT_EQ(p.row(1), "E  T");
+  EXPECT_EQ(keyed(), ". //- .. ");
+}
+
+struct CharCase {
+  const char* name;
+  std::string bytes;
+  std::string echo;
+  std::string keyed;
+};
+
+class TextCharacters : public TextSending, public ::testing::WithParamInterface<CharCase> {};
+
+TEST_P(TextCharacters, UpperCaseAccentMapAndSkippedCharacters) {
+  const CharCase& c = GetParam();
+  send(c.bytes);
+  EXPECT_EQ(p.row(1), c.echo);
+  EXPECT_EQ(keyed(), c.keyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TextCharacters,
+    ::testing::Values(
+        CharCase{"CancionInCp437", "canci\xA2n\r\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
+        CharCase{"CancionInUtf8", "canci\xC3\xB3n\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
+        CharCase{"AccentMap", "\xA1\xA3\xA4\xA0\x82\xA5", "IU\xA5\xA0\x82\xA5",
+                 ".. ..- --.-- .-.- ..-.. --.-- "},
+        CharCase{"TabNeitherSentNorEchoed", "A\tB\n", "AB", ".- -... "},
+        CharCase{"FunctionKeyLettersBecomeUpperCase", "rstu", "RSTU", ".-. ... - ..- "},
+        CharCase{"ProsignsOnlyFromTheirSigns",
+                 "!$%=", "[AR] [KN] [SK]  =", ".-.-. -.--. ...-.- -...- "}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(TextSending, The57thLineStartsAFreshPage) {
+  std::string text;
+  for (int i = 1; i <= 57; ++i) text += (i == 57 ? "T" : "E") + std::string("\r\n");
+  send(text);
+  EXPECT_EQ(p.row(1), "T");
+  EXPECT_EQ(p.row(2), "");
+  EXPECT_EQ(p.row(56), "");
+  EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
+  EXPECT_EQ(p.row(59), std::string(80, '\xC4'));
+}
+
+TEST_F(TextSending, LineLongerThanARowPushesTheNextLineDown) {
+  send(std::string(90, 'E') + "\nT\n");
+  EXPECT_EQ(p.row(1), std::string(80, 'E'));
+  EXPECT_EQ(p.row(2), std::string(10, 'E'));
+  EXPECT_EQ(p.row(3), "T");
+}
+
+TEST_F(TextSending, LongLineReachingTheStatusRowsGoesOnOnAFreshPage) {
+  std::string text;
+  for (int i = 1; i <= 55; ++i) text += "E\n";
+  text += std::string(170, 'E') + "\nT\n";
+  send(text);
+  EXPECT_EQ(p.row(56), "");
+  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(1), std::string(80, 'E'));
+  EXPECT_EQ(p.row(2), std::string(10, 'E'));
+  EXPECT_EQ(p.row(3), "T");
+}
+
+TEST_F(TextSending, EscapeReturnsAtOnceWithoutTheEndPrompt) {
+  p.keyboard.press_at(ms(100), esc());  // while the first letter sounds
+  end_key_set = true;
+  send("CQ CQ CQ\r\n");
+  EXPECT_EQ(keyed(), "-.-. ");
+  EXPECT_EQ(p.row(1), "C");
+  EXPECT_FALSE(end_prompt_shown());
+  EXPECT_EQ(p.console.poll_key(), "");
+}
+
+TEST_F(TextSending, OtherKeysDuringSendingAreDropped) {
+  p.keyboard.press_at(ms(100), "S");  // taken before the third letter
+  send("EEEE\n");
+  EXPECT_EQ(keyed(), ". . . . ");
+  EXPECT_EQ(p.console.poll_key(), std::string(1, kEnter));
+}
+
+TEST_F(TextSending, NameTypedWithLeadingBlanksInLowerCase) {
+  send("E\n", "   cq.txt");
+  EXPECT_EQ(keyed(), ". ");
+}
+
+struct Refusal {
+  const char* name;
+  std::string file_name;
+  std::string bytes;
+  std::string typed;
+};
+
+class TextRefused : public TextSending, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(TextRefused, BackToTheMenuSendingNothing) {
+  const Refusal& c = GetParam();
+  dir.write(c.file_name, c.bytes);
+  p.keyboard.type(c.typed + enter());
+  send_text_file(s);
+  EXPECT_TRUE(p.tone.tones.empty());
+  EXPECT_EQ(p.screen().mode(), ScreenMode::text_80x25);
+  EXPECT_EQ(p.screen().text_at(1, 1, 40), "Digite NOMBRE del texto o <ENTER> SALIR>");
+  EXPECT_EQ(dir.read(c.file_name), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TextRefused,
+                         ::testing::Values(Refusal{"EmptyEntry", "CQ.TXT", "E\n", ""},
+                                           Refusal{"MissingFile", "CQ.TXT", "E\n", "QRZ.TXT"},
+                                           Refusal{"EmptyFile", "CQ.TXT", "", "CQ.TXT"},
+                                           Refusal{"ThirteenCharacters", "ABCDEFGHI.TXT", "E\n",
+                                                   "ABCDEFGHI.TXT"}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+}  // namespace
+}  // namespace kv

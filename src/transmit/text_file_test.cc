@@ -1,0 +1,80 @@
+#include "transmit/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/scratch_folder.h"
+
+namespace kv {
+namespace {
+
+using testing::ScratchFolder;
+namespace fs = std::filesystem;
+
+TEST(TextLines, CrLfOrLfAndNoEmptyLineAfterTheLastLineEnd) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(text_lines("CQ\r\nDE\r\n"), (V{"CQ", "DE"}));
+  EXPECT_EQ(text_lines("CQ\nDE"), (V{"CQ", "DE"}));
+  EXPECT_EQ(text_lines("CQ\n\nDE\n"), (V{"CQ", "", "DE"}));
+  EXPECT_EQ(text_lines("A\rB\n"), (V{"A\rB"}));  // a lone CR is not a line end
+  EXPECT_EQ(text_lines(""), V{});
+}
+
+TEST(TextLines, Utf8AndCp437ReadAlike) {
+  EXPECT_EQ(text_lines("canci\xC3\xB3n\r\n"), std::vector<std::string>{"canci\xA2n"});
+  EXPECT_EQ(text_lines("canci\xA2n\r\n"), std::vector<std::string>{"canci\xA2n"});
+}
+
+struct Lookup {
+  const char* name;
+  std::vector<std::string> files;  // created in the folder, each "X"
+  std::string typed;
+  std::string found;  // file name found, "" when refused
+};
+
+class FindTextFile : public ::testing::TestWithParam<Lookup> {};
+
+TEST_P(FindTextFile, ExactThenUniqueCaseInsensitiveMatch) {
+  const Lookup& c = GetParam();
+  ScratchFolder dir;
+  for (const auto& f : c.files) dir.write(f, "X");
+  fs::create_directory(dir.path() / "sub");
+  dir.write("sub/IN.TXT", "X");
+  const auto found = find_text_file(dir.path(), c.typed);
+  EXPECT_EQ(found ? found->filename().string() : "", c.found);
+  // Nothing was created, renamed or removed.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, c.files.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FindTextFile,
+    ::testing::Values(
+        Lookup{"Exact", {"cq.txt", "CQ.TXT"}, "cq.txt", "cq.txt"},
+        Lookup{"UpperCaseFindsTheOnlyMatch", {"cq.txt"}, "CQ.TXT", "cq.txt"},
+        Lookup{"TwoMatchesDecideNothing", {"cq.txt", "Cq.txt"}, "CQ.TXT", ""},
+        Lookup{"Missing", {"cq.txt"}, "QRZ.TXT", ""},
+        Lookup{"UpperEnyeFindsAUtf8Name",
+               {"espa\xC3\xB1"
+                "a.txt"},
+               "ESPA\xA5"
+               "A.TXT",
+               "espa\xC3\xB1"
+               "a.txt"},
+        Lookup{"TwelveCharactersAllowed", {"ABCDEFGH.TXT"}, "ABCDEFGH.TXT", "ABCDEFGH.TXT"},
+        Lookup{"ThirteenRefusedEvenIfItExists", {"ABCDEFGHI.TXT"}, "ABCDEFGHI.TXT", ""},
+        Lookup{"Empty", {"cq.txt"}, "", ""}, Lookup{"FolderIsNoFile", {}, "SUB", ""},
+        Lookup{"NoPathIntoAFolder", {}, "sub/IN.TXT", ""},
+        Lookup{"NoPathOutOfTheFolder", {}, "../IN.TXT", ""}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(ReadTextFile, EmptyFileIsRefused) {
+  ScratchFolder dir;
+  dir.write("EMPTY.TXT", "");
+  EXPECT_FALSE(read_text_file(dir.path(), "EMPTY.TXT"));
+  dir.write("ONE.TXT", "\r\n");
+  EXPECT_EQ(read_text_file(dir.path(), "ONE.TXT"), std::vector<std::string>{""});
+}
+
+}  // namespace
+}  // namespace kv
