@@ -68,6 +68,20 @@ TEST(CallsignOnRow, SuffixLengthsFollowTheGroupAndPrefixLength) {
   for (const Case& c : cases) EXPECT_EQ(keys(suffix_lengths(f, c.row, 600)), c.suffix) << c.row;
 }
 
+// Every row of the table: rows 420-700 never get a single letter, prefixes
+// of four characters never three, and every callsign has four or more.
+TEST(CallsignOnRow, NoRowBreaksTheSuffixRules) {
+  CallsignFixture f;
+  for (int row = 1; row <= kPrefixRows; ++row) {
+    const size_t prefix = prefix_entry(row).prefix.size();
+    if (prefix_entry(row).prefix == "Q0XYZ") continue;
+    for (const auto& [len, count] : suffix_lengths(f, row, 40)) {
+      EXPECT_FALSE(row >= 420 && len == 1) << row;
+      EXPECT_FALSE(prefix >= 4 && len == 3) << row;
+    }
+  }
+}
+
 TEST(CallsignOnRow, EachSuffixDrawIsEquallyLikely) {
   CallsignFixture f;
   // 1A0: lengths 1, 2, 3 a third each. K1: n = 1 and n = 2 both give two

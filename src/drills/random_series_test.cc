@@ -186,8 +186,10 @@ TEST(RandomSeries, EscapeDuringThePauseEndsTheDrill) {
 // Escape in the middle of a character: that character ends, no other follows.
 TEST(RandomSeries, EscapeEndsTheDrillAfterTheCurrentCharacter) {
   DrillFixture f;
+  const PracticeSettings before = f.s.settings;
   const int64_t escape_at = ms(2500);
   f.run_until_escape(run_random_series, escape_at);
+  EXPECT_EQ(f.s.settings, before);
   const auto& tones = f.p.tone.tones;
   const float char_gap = f.s.settings.dot_ticks * 3;
   ASSERT_FALSE(tones.empty());
