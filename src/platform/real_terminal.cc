@@ -174,6 +174,10 @@ struct Terminal::Impl {
 
   KeyDecoder decoder;
   int early_returns = 0;
+  // The keypad mode curses turns on at its next read also switches the
+  // numeric keypad to application codes, which some descriptions read as
+  // Home, PgUp...: once it is on, the keypad is put back to digits.
+  bool keypad_digits = false, keypad_sent = false;
   std::vector<std::string> leave;
   std::function<void()> resume_hook;
   struct sigaction saved_tstp {};
@@ -205,6 +209,9 @@ void Terminal::Impl::start() {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
+  const char* smkx = tigetstr("smkx");
+  keypad_digits = smkx != nullptr && smkx != reinterpret_cast<const char*>(-1) &&
+                  std::strstr(smkx, "\033=") != nullptr;
   meta(stdscr, TRUE);
   set_escdelay(25);
   const char* codeset = nl_langinfo(CODESET);
@@ -387,6 +394,7 @@ void Terminal::resume() {
     return;
   }
   m.phase = Impl::Phase::active;
+  m.keypad_sent = false;
   g_restore.phase.store(1);
   clearok(curscr, TRUE);  // the child drew over everything
   m.cursor_state = -1;
@@ -427,6 +435,10 @@ std::string Terminal::read_key(int timeout_ms) {
                                             : static_cast<int>(std::max<long long>(left, 0));
     timeout(wait_ms);
     const int c = getch();
+    if (m.keypad_digits && !m.keypad_sent) {
+      m.keypad_sent = true;
+      (void)!write(g_restore.fd, "\033>", 2);  // DECKPNM
+    }
     if (c == ERR) {
       if (m.decoder.pending()) {
         m.decoder.timed_out();
