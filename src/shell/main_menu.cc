@@ -16,8 +16,8 @@ constexpr uint8_t kBlock = 0xDB;  // full block
 const char* const kOptions[10] = {
     "<A> PRACTICAR CON SERIES ALEATORIAS",
     "<C> CONFIGURAR TODOS LOS PARAMETROS",
-    "<D> PRACTICA DE SE\xA5"
-    "ALES DISTINTIVAS",
+    ("<D> PRACTICA DE SE\xA5"
+     "ALES DISTINTIVAS"),
     "<E> EMISION DE CW A TRX DESDE TECLA",
     "<G> GRABAR LOS  PARAMETROS EN DISCO",
     "<H> HELP - (COMENTARIOS SOBRE KV37)",

@@ -72,8 +72,8 @@ TEST(MainMenu, ScreenCellForCell) {
   EXPECT_EQ(sc.row_text(3), kBar);
   const char* options[10] = {"<A> PRACTICAR CON SERIES ALEATORIAS",
                              "<C> CONFIGURAR TODOS LOS PARAMETROS",
-                             "<D> PRACTICA DE SE\xA5"
-                             "ALES DISTINTIVAS",
+                             ("<D> PRACTICA DE SE\xA5"
+                              "ALES DISTINTIVAS"),
                              "<E> EMISION DE CW A TRX DESDE TECLA",
                              "<G> GRABAR LOS  PARAMETROS EN DISCO",
                              "<H> HELP - (COMENTARIOS SOBRE KV37)",
