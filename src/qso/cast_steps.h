@@ -17,7 +17,10 @@ int whole_setting(float value);
 // The tone range of the simulated stations, in order even when the file has
 // the low tone above the high one.
 WholeRange tone_range(const PracticeSettings& s);
-// The speed range, in order and at least 1 WPM.
+// The slowest speed the configuration screen allows.
+inline constexpr int kSlowestSpeed = 4;
+
+// The speed range, in order and never below the slowest speed.
 WholeRange speed_range(const PracticeSettings& s);
 // A station's speed and the dot and dash lengths for it.
 void set_speed(QsoStation& station, int speed_wpm);

@@ -34,8 +34,8 @@ WholeRange tone_range(const PracticeSettings& s) {
 }
 
 WholeRange speed_range(const PracticeSettings& s) {
-  const int a = std::max(1, whole_setting(s.pileup_min_speed));
-  const int b = std::max(1, whole_setting(s.pileup_max_speed));
+  const int a = std::max(kSlowestSpeed, whole_setting(s.pileup_min_speed));
+  const int b = std::max(kSlowestSpeed, whole_setting(s.pileup_max_speed));
   return {std::min(a, b), std::max(a, b)};
 }
 
