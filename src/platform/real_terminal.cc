@@ -153,6 +153,7 @@ struct Terminal::Impl {
   SCREEN* scr = nullptr;
   ColourDepth depth = ColourDepth::none;
   bool utf8 = true;
+  bool can_blink = true;
   short pairs[16][16] = {};  // curses pair of each (fg, bg) colour pair; 0 unset
   short next_pair = 1;
 
@@ -160,8 +161,6 @@ struct Terminal::Impl {
   std::vector<Cell> frame, shown;
   int frame_rows = 0, cursor_row = 1, cursor_col = 1;
   bool cursor_visible = true;
-  const Screen* last_screen = nullptr;
-  uint64_t last_version = 0;
   Viewport view;
   bool painted = false;
   int cursor_state = -1;
@@ -214,6 +213,9 @@ void Terminal::Impl::start() {
                   std::strstr(smkx, "\033=") != nullptr;
   meta(stdscr, TRUE);
   set_escdelay(25);
+  // Curses drops every attribute of a cell asking for one the terminal lacks.
+  const char* blink_cap = tigetstr("blink");
+  can_blink = blink_cap != nullptr && blink_cap != reinterpret_cast<const char*>(-1);
   const char* codeset = nl_langinfo(CODESET);
   utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   if (has_colors() && start_color() == OK) {
@@ -243,7 +245,7 @@ void Terminal::Impl::draw_cell(int y, int x, const Cell& c) {
   attr_t attrs = A_NORMAL;
   if (look.bold) attrs |= A_BOLD;
   if (look.reverse) attrs |= A_REVERSE;
-  if (look.blink) attrs |= A_BLINK;
+  if (look.blink && can_blink) attrs |= A_BLINK;
   const short pair = depth == ColourDepth::none ? 0 : pair_for(look.fg, look.bg);
   if (utf8) {
     char32_t g = cp437_glyph(c.ch);
@@ -259,9 +261,8 @@ void Terminal::Impl::draw_cell(int y, int x, const Cell& c) {
 }
 
 void Terminal::Impl::take_frame(const Screen& s) {
-  if (&s == last_screen && s.version() == last_version && !frame.empty()) return;
-  last_screen = &s;
-  last_version = s.version();
+  // Copied whole every time: a few thousand cells, and a new Screen at the
+  // old one's address may well have reached the same version.
   frame_rows = s.rows();
   frame.resize(static_cast<size_t>(frame_rows * Screen::kCols));
   for (int r = 1; r <= frame_rows; ++r)
