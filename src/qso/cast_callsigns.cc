@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "drills/callsign.h"
 #include "drills/vocabulary.h"
 #include "qso/cast_steps.h"
 
@@ -26,21 +27,6 @@ void set_groups_from_row(QsoCast& c, QsoStation& station, int row, const std::st
   }
   if ((row >= 67 && row <= 69) || (row >= 457 && row <= 462)) g.russian = true;
   if (row >= 237 && row <= 422 && prefix.starts_with("4")) g.russian = true;
-}
-
-// The callsign drill's suffix rules: groups D and E take two or three
-// letters, four-character prefixes one or two; letters are added until the
-// callsign has four characters.
-std::string make_qso_callsign(QsoRun& q, int row, const std::string& prefix) {
-  if (prefix == home::kCallsign) return prefix;
-  int n = q.uniform(1, 3);
-  while ((row > 418 && n < 2) || (prefix.size() >= 4 && n > 2)) n = q.uniform(1, 3);
-  std::string call = prefix;
-  do {
-    q.reseed();
-    for (int i = 0; i < n; ++i) call += static_cast<char>(q.uniform(65, 90));
-  } while (call.size() < 4);
-  return call;
 }
 
 void set_special_place(QsoStation& s) {
@@ -85,7 +71,8 @@ bool draw_next_callsign(QsoRun& q) {
                         : c.station2.call.empty() ? &c.station2
                                                   : nullptr;
   if (station != nullptr) set_groups_from_row(c, *station, row, prefix);
-  const std::string call = " " + make_qso_callsign(q, row, prefix);
+  // The callsign drill's suffix rules, reseeded before each round of letters.
+  const std::string call = " " + callsign_on_row(q.session, row, true);
   if (station != nullptr) {
     station->call = call;
     station->qth = " " + std::string(entry.place);
@@ -115,8 +102,7 @@ void draw_portable(QsoRun& q) {
     q.reseed();
     const int row = q.uniform(1, 233);
     const PrefixEntry entry = prefix_entry(row);
-    const size_t stem_length = row <= 161 ? 2 : row <= 232 ? 3 : 0;
-    const std::string stem(entry.prefix.substr(0, stem_length));
+    const std::string stem = portable_stem(row);
     QsoStation& s = c.portable_state == 0 ? c.station1 : c.station2;
     if (!stem.empty()) s.call = " " + stem + "/" + callsign_of(s.call);
     s.qth = " " + std::string(entry.place);

@@ -142,34 +142,35 @@ TEST(Groups, FromTheBeginningOfTheCall) {
   }
 }
 
-// Callsigns drawn from given rows: the home prefix alone, suffixes by the
-// callsign drill's rules, letters added until there are four characters.
-TEST(Callsigns, SuffixRulesByRow) {
+// Callsigns drawn from given rows: the home prefix alone, otherwise the
+// prefix with the callsign drill's suffix, four characters at least.
+TEST(Callsigns, BuiltOnTheDrawnRow) {
   struct Case {
     int row;
-    std::vector<int> lengths;  // the draws of the suffix length
-    std::string call;
+    std::set<size_t> suffix_lengths;
     bool japanese;
   } cases[] = {
-      {161, {}, " Q0XYZ", false},
-      {630, {3}, " Q0XYZ", false},
-      {93, {1}, " K1AA", false},  // K1 and one letter, twice
-      {490, {3}, " JA1AAA", true},
-      {500, {1, 1, 2}, " JF8AA", true},    // group D: never a single letter
-      {234, {3, 3, 1}, " 3D2SA", false},   // four-character prefix: never three
-      {664, {1, 3, 2}, " LU8XAA", false},  // both rules: exactly two
-      {88, {1}, " JT1A", false},           // a J below row 234 is not Japanese
+      {161, {0}, false},      {630, {0}, false},    {93, {2, 3}, false},  // K1: four at least
+      {490, {2, 3}, true},    {234, {1, 2}, false}, {664, {2}, false},
+      {88, {1, 2, 3}, false},  // a J below row 234 is not Japanese
   };
   for (const Case& k : cases) {
-    QsoFixture f;
-    f.script_draws();
-    f.draws.set(1, kPrefixRows, {k.row});
-    f.draws.set(1, 3, k.lengths);
-    EXPECT_FALSE(draw_next_callsign(f.q));
-    const QsoCast& c = f.q.state.cast;
-    EXPECT_EQ(c.station1.call, k.call) << k.row;
-    EXPECT_EQ(c.station1.qth, " " + std::string(prefix_entry(k.row).place));
-    EXPECT_EQ(c.japanese_contact, k.japanese) << k.row;
+    for (int n = 0; n < 30; ++n) {
+      QsoFixture f;
+      f.s.rng.set_state(static_cast<uint32_t>(n) * 7919u);
+      f.script_draws();
+      f.draws.set(1, kPrefixRows, {k.row});
+      EXPECT_FALSE(draw_next_callsign(f.q));
+      const QsoCast& c = f.q.state.cast;
+      const std::string prefix = " " + std::string(prefix_entry(k.row).prefix);
+      ASSERT_TRUE(c.station1.call.starts_with(prefix)) << c.station1.call;
+      const std::string suffix = c.station1.call.substr(prefix.size());
+      EXPECT_TRUE(k.suffix_lengths.contains(suffix.size())) << c.station1.call;
+      EXPECT_EQ(suffix.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+      EXPECT_EQ(c.station1.qth, " " + std::string(prefix_entry(k.row).place));
+      EXPECT_EQ(c.japanese_contact, k.japanese) << k.row;
+      EXPECT_EQ(c.station1.groups.japanese, k.japanese) << k.row;
+    }
   }
 }
 
@@ -177,17 +178,15 @@ TEST(Callsigns, FillStationsThenManagers) {
   QsoFixture f;
   f.script_draws();
   f.draws.set(1, kPrefixRows, {93, 95, 475, 476});
-  f.draws.set(1, 3, {2, 2, 2, 2});
-  f.draws.set(65, 90, {66, 67, 68, 69, 70, 71, 72, 73});
   EXPECT_FALSE(draw_next_callsign(f.q));
   EXPECT_FALSE(draw_next_callsign(f.q));
   EXPECT_FALSE(draw_next_callsign(f.q));
   EXPECT_TRUE(draw_next_callsign(f.q));
   const QsoCast& c = f.q.state.cast;
-  EXPECT_EQ(c.station1.call, " K1BC");
-  EXPECT_EQ(c.station2.call, " K3DE");
-  EXPECT_EQ(c.manager1, " HA5FG");
-  EXPECT_EQ(c.manager2, " HB9HI");
+  EXPECT_TRUE(c.station1.call.starts_with(" K1"));
+  EXPECT_TRUE(c.station2.call.starts_with(" K3"));
+  EXPECT_TRUE(c.manager1.starts_with(" HA5"));
+  EXPECT_TRUE(c.manager2.starts_with(" HB9"));
   EXPECT_EQ(c.station2.qth, " BALTIMORE");
   EXPECT_EQ(c.station1.groups, LanguageGroups{});
 }
