@@ -1,21 +1,153 @@
-// Placeholder until the audio adapters land.
 #include "platform/real_audio.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/paced_tone_output.h"
+#include "platform/real_audio_device.h"
+#include "platform/sound_choice.h"
+#include "platform/wav_writer.h"
 
 namespace kv {
 
 namespace {
-class NullOutput : public ToneOutput {
+
+// Set by the program that started a WAV recording, for its children: they
+// append to the file it names instead of starting it over.
+constexpr const char* kWavSessionVar = "KV_SOUND_WAV_SESSION";
+
+class SteadyPaceClock : public PaceClock {
  public:
-  void sound(const ToneRequest&) override {}
-  void drain() override {}
-  void release() override {}
-  void reacquire() override {}
+  int64_t now_ns() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleep_until_ns(int64_t t) override {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
+  }
 };
+
+std::string silent_notice(const std::string& why) {
+  return "Sin sonido: " + why +
+         ". El programa sigue en silencio (KV_SOUND elige otra salida de sonido).";
+}
+
+// The device while it plays; silent real-time output once it fails.
+class RealOutput final : public RealToneOutput {
+ public:
+  RealOutput(std::unique_ptr<DeviceToneOutput> device, std::unique_ptr<WavWriter> wav)
+      : device_(std::move(device)), wav_(std::move(wav)) {
+    if (!device_) paced_ = std::make_unique<PacedToneOutput>(clock_, wav_.get());
+  }
+  ~RealOutput() override {
+    paced_.reset();  // writes the recording up to now while the file is open
+  }
+
+  void set_notice(std::function<void(std::string_view)> notice) override {
+    notice_ = std::move(notice);
+    deliver();
+  }
+
+  void sound(const ToneRequest& request) override {
+    if (device_)
+      device_->sound(request);
+    else
+      paced_->sound(request);
+    check();
+  }
+  void drain() override {
+    if (device_)
+      device_->drain();
+    else
+      paced_->drain();
+    check();
+  }
+  void release() override {
+    if (device_)
+      device_->release();
+    else
+      paced_->release();
+  }
+  void reacquire() override {
+    if (device_)
+      device_->reacquire();
+    else
+      paced_->reacquire();
+    check();
+  }
+
+  // Silence from the start: the user has been told already.
+  void told() { told_ = true; }
+
+ private:
+  void check() {
+    if (wav_ && wav_->failed() && !wav_told_) {
+      wav_told_ = true;
+      pending_ = "No se puede grabar el sonido: " + wav_->error();
+    }
+    if (device_ && device_->failed()) {
+      if (!told_) pending_ = silent_notice(device_->failure());
+      told_ = true;
+      paced_ = std::make_unique<PacedToneOutput>(
+          clock_, nullptr, PacedToneOutput::kDefaultLeadSamples, device_->take_renderer());
+      device_.reset();
+    }
+    deliver();
+  }
+  void deliver() {
+    if (notice_ && !pending_.empty()) {
+      std::string text = std::move(pending_);
+      pending_.clear();
+      notice_(text);
+    }
+  }
+
+  SteadyPaceClock clock_;
+  std::unique_ptr<DeviceToneOutput> device_;
+  std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<PacedToneOutput> paced_;
+  std::function<void(std::string_view)> notice_;
+  std::string pending_;
+  bool told_ = false;
+  bool wav_told_ = false;
+};
+
 }  // namespace
 
-std::unique_ptr<ToneOutput> open_tone_output(std::string_view, std::string& notice) {
+std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice) {
   notice.clear();
-  return std::make_unique<NullOutput>();
+  const SoundChoice choice = parse_sound_choice(kv_sound);
+  switch (choice.kind) {
+    case SoundChoice::Kind::kSilent:
+      return std::make_unique<RealOutput>(nullptr, nullptr);
+    case SoundChoice::Kind::kWav: {
+      const char* session = std::getenv(kWavSessionVar);
+      const bool append = session && choice.text == session;
+      auto wav = std::make_unique<WavWriter>();
+      std::string error;
+      if (!wav->open(choice.text, append, error)) {
+        notice = "No se puede grabar el sonido: " + error + ". El programa sigue en silencio.";
+        return std::make_unique<RealOutput>(nullptr, nullptr);
+      }
+      ::setenv(kWavSessionVar, choice.text.c_str(), 1);
+      return std::make_unique<RealOutput>(nullptr, std::move(wav));
+    }
+    case SoundChoice::Kind::kDefaultDevice:
+    case SoundChoice::Kind::kNamedDevice:
+      break;
+  }
+  std::string error;
+  auto device = DeviceToneOutput::open(choice.text, error);
+  if (!device) {
+    notice = silent_notice(error);
+    auto out = std::make_unique<RealOutput>(nullptr, nullptr);
+    out->told();
+    return out;
+  }
+  return std::make_unique<RealOutput>(std::move(device), nullptr);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // unset (default device), "none", "wav:PATH", or part of a device name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,8 +12,21 @@
 
 namespace kv {
 
-// Opens the output `kv_sound` asks for. When the device cannot be opened the
-// result is silent real-time output and `notice` says why, for the user.
-std::unique_ptr<ToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice);
+class RealToneOutput : public ToneOutput {
+ public:
+  // Where to tell the user, once, that sound was lost while playing (the
+  // device failed or vanished; output goes on silently in real time). Called
+  // only from within sound(), drain() and reacquire(), or right away here
+  // when such news is waiting.
+  virtual void set_notice(std::function<void(std::string_view)> notice) = 0;
+};
+
+// Opens the output `kv_sound` asks for. When the device (or the WAV file)
+// cannot be opened the result is silent real-time output and `notice` says
+// why, for the user; otherwise `notice` is empty.
+//
+// With "wav:PATH" the first program of a session creates PATH and marks the
+// environment so that the child programs it starts append to it.
+std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice);
 
 }  // namespace kv

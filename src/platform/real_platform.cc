@@ -107,6 +107,7 @@ int run_program(int argc, char** argv, const ProgramBody& body) {
     PosixLauncher launcher;
     Platform platform{terminal, terminal, *tone, clock, launcher};
     if (!notice.empty()) terminal.notice(notice);
+    tone->set_notice([&terminal](std::string_view text) { terminal.notice(text); });
     try {
       status = body(platform, args);
       tone->drain();

@@ -1,0 +1,277 @@
+#include "platform/real_audio_device.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <portaudio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/sound_choice.h"
+
+namespace kv {
+
+namespace {
+
+constexpr unsigned long kFramesPerBuffer = 256;
+// Silence after opening, so the first element is not lost while the sound
+// server sets the new stream up.
+constexpr int64_t kPreRollSamples = 2880;  // 60 ms
+constexpr int64_t kLeadSamples = 2 * kFramesPerBuffer;
+// A device that has not asked for samples this long is taken for gone.
+constexpr auto kStallLimit = std::chrono::milliseconds(1500);
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Points fd 2 at /dev/null while the sound libraries probe: ALSA and JACK
+// print dozens of lines there that would land on the terminal.
+class StderrMuted {
+ public:
+  StderrMuted() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, 2);
+      ::close(null);
+    }
+  }
+  ~StderrMuted() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  StderrMuted(const StderrMuted&) = delete;
+  StderrMuted& operator=(const StderrMuted&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA also reports later trouble (an underrun, a lost server) on stderr.
+// PortAudio has loaded it already; looked up so we need not link it.
+void quiet_alsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (void* f = ::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")) {
+    reinterpret_cast<SetHandler>(f)(&ignore_alsa_error);
+  }
+}
+
+class PortAudioOutput final : public DeviceToneOutput {
+ public:
+  explicit PortAudioOutput(std::string name) : name_(std::move(name)) {}
+  ~PortAudioOutput() override { stop(); }
+
+  bool start(std::string& error);
+
+  void sound(const ToneRequest& request) override;
+  void drain() override;
+  void release() override;
+  void reacquire() override;
+  bool failed() const override { return !failure_.empty(); }
+  std::string failure() const override { return failure_; }
+  ToneRenderer take_renderer() override {
+    std::lock_guard lock(mu_);
+    return std::move(renderer_);
+  }
+
+ private:
+  static int callback(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* self);
+  static void finished(void* self);
+  // Under mu_: false, with failure_ set, when the device stopped playing.
+  bool healthy();
+  // Without mu_ (the audio thread needs it to finish). A healthy stream
+  // plays out what it holds; a failed one is abandoned.
+  void stop();
+  void fail_now();
+
+  std::string name_;
+  PaStream* stream_ = nullptr;
+  bool initialized_ = false;
+  bool released_ = false;
+  double latency_s_ = 0;
+  std::string failure_;
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  ToneRenderer renderer_;  // guarded by mu_
+  std::atomic<int64_t> last_callback_ns_{0};
+  std::atomic<bool> stream_finished_{false};
+};
+
+bool PortAudioOutput::start(std::string& error) {
+  StderrMuted quiet;
+  PaError e = Pa_Initialize();
+  if (e != paNoError) {
+    error = Pa_GetErrorText(e);
+    return false;
+  }
+  initialized_ = true;
+  quiet_alsa();
+  PaDeviceIndex device = paNoDevice;
+  if (name_.empty()) {
+    device = Pa_GetDefaultOutputDevice();
+  } else {
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount() && device == paNoDevice; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (info && info->maxOutputChannels > 0 && device_name_matches(info->name, name_)) {
+        device = i;
+      }
+    }
+  }
+  if (device == paNoDevice) {
+    error = name_.empty() ? "no hay dispositivo de sonido"
+                          : "ning\xC3\xBAn dispositivo de sonido se llama \"" + name_ + "\"";
+    stop();
+    return false;
+  }
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  PaStreamParameters params{};
+  params.device = device;
+  params.channelCount = 1;
+  params.sampleFormat = paFloat32;
+  params.suggestedLatency = info ? info->defaultLowOutputLatency : 0.01;
+  stream_finished_ = false;
+  last_callback_ns_ = steady_ns();
+  e = Pa_OpenStream(&stream_, nullptr, &params, static_cast<double>(kSampleHz), kFramesPerBuffer,
+                    paNoFlag, &PortAudioOutput::callback, this);
+  if (e == paNoError) e = Pa_SetStreamFinishedCallback(stream_, &PortAudioOutput::finished);
+  if (e == paNoError) {
+    std::lock_guard lock(mu_);
+    renderer_.hold_until(renderer_.position() + kPreRollSamples);
+  }
+  if (e == paNoError) e = Pa_StartStream(stream_);
+  if (e != paNoError) {
+    error = Pa_GetErrorText(e);
+    if (info) error = std::string(info->name) + ": " + error;
+    stop();
+    return false;
+  }
+  const PaStreamInfo* si = Pa_GetStreamInfo(stream_);
+  latency_s_ = si ? std::clamp(si->outputLatency, 0.0, 0.25) : 0.0;
+  last_callback_ns_ = steady_ns();
+  return true;
+}
+
+void PortAudioOutput::stop() {
+  StderrMuted quiet;
+  if (stream_) {
+    if (failed())
+      Pa_AbortStream(stream_);
+    else
+      Pa_StopStream(stream_);
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+  }
+  if (initialized_) Pa_Terminate();
+  initialized_ = false;
+}
+
+int PortAudioOutput::callback(const void*, void* out, unsigned long frames,
+                              const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
+  auto* me = static_cast<PortAudioOutput*>(self);
+  {
+    std::lock_guard lock(me->mu_);
+    me->renderer_.render(static_cast<float*>(out), frames);
+  }
+  me->last_callback_ns_.store(steady_ns(), std::memory_order_relaxed);
+  me->cv_.notify_all();
+  return paContinue;
+}
+
+void PortAudioOutput::finished(void* self) {
+  auto* me = static_cast<PortAudioOutput*>(self);
+  me->stream_finished_ = true;
+  me->cv_.notify_all();
+}
+
+bool PortAudioOutput::healthy() {
+  if (failed()) return false;
+  const auto silent_for = std::chrono::nanoseconds(steady_ns() - last_callback_ns_.load());
+  if (stream_finished_ || Pa_IsStreamActive(stream_) != 1) {
+    failure_ = "el dispositivo de sonido dej\xC3\xB3 de sonar";
+  } else if (silent_for > kStallLimit) {
+    failure_ = "el dispositivo de sonido no responde";
+  }
+  return !failed();
+}
+
+void PortAudioOutput::fail_now() {
+  stop();
+}
+
+void PortAudioOutput::sound(const ToneRequest& request) {
+  if (failed() || released_) return;
+  std::unique_lock lock(mu_);
+  const int64_t start = renderer_.submit(request);
+  while (start - renderer_.position() > kLeadSamples) {
+    cv_.wait_for(lock, kWaitSlice);
+    if (!healthy()) {
+      lock.unlock();
+      fail_now();
+      return;
+    }
+  }
+}
+
+void PortAudioOutput::drain() {
+  if (failed() || released_) return;
+  {
+    std::unique_lock lock(mu_);
+    while (!renderer_.idle()) {
+      cv_.wait_for(lock, kWaitSlice);
+      if (!healthy()) {
+        lock.unlock();
+        fail_now();
+        return;
+      }
+    }
+  }
+  // The last samples are rendered; let them come out of the device (its
+  // reported latency is not always all of it).
+  std::this_thread::sleep_for(std::chrono::duration<double>(latency_s_) +
+                              std::chrono::milliseconds(10));
+}
+
+void PortAudioOutput::release() {
+  if (failed() || released_) return;
+  stop();
+  std::lock_guard lock(mu_);
+  renderer_.clear();
+  released_ = true;
+}
+
+void PortAudioOutput::reacquire() {
+  if (failed() || !released_) return;
+  released_ = false;
+  std::string error;
+  if (!start(error)) failure_ = error;
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceToneOutput> DeviceToneOutput::open(const std::string& name,
+                                                         std::string& error) {
+  auto out = std::make_unique<PortAudioOutput>(name);
+  if (!out->start(error)) return nullptr;
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,473 @@
+// The real tone output on a real audio path: PortAudio -> ALSA default ->
+// the PulseAudio plugin -> a private PulseAudio server with a null sink,
+// whose monitor is recorded and compared with what was requested.
+//
+// Each test starts its own server on its own socket and runtime directory;
+// every process it starts dies with the test process, however that ends.
+#include "platform/real_audio.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ticks.h"
+#include "platform/tone_renderer.h"
+#include "platform/tone_schedule.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr float kLsb = 1.0f / 32768;
+
+// Starts `argv` with stdout and stderr to `log`; the child is killed when
+// this process ends.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& log) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string log_path = log.string();
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int wait_exit(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void stop(pid_t& pid, int sig = SIGTERM) {
+  if (pid <= 0) return;
+  ::kill(pid, sig);
+  wait_exit(pid);
+  pid = -1;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A PulseAudio server of our own with a 48 kHz mono null sink, and the
+// environment that sends this process's ALSA default device to it.
+class PulseServer {
+ public:
+  PulseServer() {
+    dir_ = fs::temp_directory_path() /
+           ("kv_real_audio_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "run");
+    ::chmod((dir_ / "run").c_str(), 0700);
+    socket_ = (dir_ / "run" / "native").string();
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "home").c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", (dir_ / "run").c_str(), 1);
+    ::setenv("PULSE_STATE_PATH", (dir_ / "home").c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+    ::unsetenv("KV_SOUND_WAV_SESSION");
+    daemon_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
+                     "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
+                     "module-null-sink sink_name=null rate=48000 channels=1 format=float32le", "-L",
+                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
+                    dir_ / "pulseaudio.log");
+    for (int i = 0; i < 100 && !ready_; ++i) {
+      std::this_thread::sleep_for(100ms);
+      ready_ = wait_exit(spawn({"pactl", "info"}, dir_ / "pactl.log")) == 0;
+    }
+    // An idle null sink renders in long blocks and stalls a new stream: keep
+    // a client playing silence with a short latency.
+    if (ready_) {
+      keep_alive_ = spawn({"pacat", "--latency-msec=10", "--rate=48000", "--channels=1",
+                           "--format=float32le", "--raw", "/dev/zero"},
+                          dir_ / "pacat.log");
+    }
+  }
+  ~PulseServer() {
+    stop(recorder_, SIGINT);
+    stop(keep_alive_);
+    stop(daemon_);
+    fs::remove_all(dir_);
+  }
+
+  bool ready() const { return ready_; }
+  std::string log() const { return read_text(dir_ / "pulseaudio.log"); }
+
+  void start_recording() {
+    recorder_ = spawn(
+        {"parecord", "-d", "null.monitor", "--rate=48000", "--channels=1", "--format=float32le",
+         "--raw", "--latency-msec=10", (dir_ / "recording.raw").string()},
+        dir_ / "parecord.log");
+    std::this_thread::sleep_for(500ms);  // connected and running
+  }
+  std::vector<float> stop_recording() {
+    std::this_thread::sleep_for(300ms);  // the tail comes through
+    stop(recorder_, SIGINT);
+    std::ifstream in(dir_ / "recording.raw", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+  }
+  void kill_server() { stop(daemon_, SIGKILL); }
+
+ private:
+  static inline int count_ = 0;
+  fs::path dir_;
+  std::string socket_;
+  pid_t daemon_ = -1, keep_alive_ = -1, recorder_ = -1;
+  bool ready_ = false;
+};
+
+// First sample from `from` on whose magnitude exceeds `level`, or -1.
+int64_t onset(const std::vector<float>& s, int64_t from, float level = 0.01f) {
+  for (auto i = static_cast<size_t>(from); i < s.size(); ++i)
+    if (std::fabs(s[i]) > level) return static_cast<int64_t>(i);
+  return -1;
+}
+
+// Last sample above `level` of the burst of sound that begins at `from`:
+// the burst ends where 96 samples in a row stay below it (a sine of audible
+// pitch crosses zero far faster).
+int64_t burst_end(const std::vector<float>& s, int64_t from, float level) {
+  int64_t last = from, quiet = 0;
+  for (auto i = static_cast<size_t>(from); i < s.size() && quiet < 96; ++i) {
+    if (std::fabs(s[i]) > level) {
+      last = static_cast<int64_t>(i);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return last;
+}
+
+// The offset that lays `ideal` (from ideal_at) best on `got` near got_at.
+int64_t align(const std::vector<float>& got, int64_t got_at, const std::vector<float>& ideal,
+              int64_t ideal_at) {
+  int64_t best = 0;
+  double best_err = 1e30;
+  for (int64_t d = -64; d <= 64; ++d) {
+    double err = 0;
+    for (int64_t i = -300; i < 3000; ++i) {
+      const int64_t g = got_at + d + i, k = ideal_at + i;
+      if (g < 0 || k < 0 || g >= static_cast<int64_t>(got.size()) ||
+          k >= static_cast<int64_t>(ideal.size()))
+        continue;
+      err += std::fabs(got[static_cast<size_t>(g)] - ideal[static_cast<size_t>(k)]);
+    }
+    if (err < best_err) best_err = err, best = d;
+  }
+  return got_at + best - ideal_at;
+}
+
+struct Mismatch {
+  int64_t at = -1;
+  float worst = 0;
+};
+
+// Compares ideal[from, to) with got shifted by `offset`.
+Mismatch compare(const std::vector<float>& got, int64_t offset, const std::vector<float>& ideal,
+                 int64_t from, int64_t to) {
+  Mismatch m;
+  for (int64_t k = from; k < to; ++k) {
+    const int64_t g = k + offset;
+    const float have =
+        g >= 0 && g < static_cast<int64_t>(got.size()) ? got[static_cast<size_t>(g)] : 99.0f;
+    const float err = std::fabs(have - ideal[static_cast<size_t>(k)]);
+    if (err > m.worst) m.worst = err, m.at = k;
+  }
+  return m;
+}
+
+ToneRequest tone(int hz, float ticks) {
+  return ToneRequest{hz, ticks, false};
+}
+ToneRequest gap(float ticks) {
+  return ToneRequest{800, ticks, true};
+}
+
+class RealAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.ready()) << "pulseaudio did not start:\n" << server_.log();
+  }
+  PulseServer server_;
+};
+
+// What the device plays is what was asked for, sample for sample: tones and
+// gaps back to back at every speed's lengths, edges shaped, gaps silent;
+// after release and reacquire the first tone is whole.
+TEST_F(RealAudio, RecordingMatchesTheRequestsToTheSample) {
+  const float dot20 = 20.95f / 20, dot40 = 20.95f / 40, dot99 = 20.95f / 99;
+  const std::vector<ToneRequest> first = {tone(800, dot20),
+                                          gap(dot20),
+                                          tone(800, 3 * dot20),
+                                          gap(3 * dot20),
+                                          tone(600, dot40),
+                                          gap(dot40),
+                                          tone(600, dot40),
+                                          gap(dot40 * 5),
+                                          tone(1000, dot99),
+                                          gap(dot99),
+                                          tone(1000, dot99),
+                                          gap(dot99),
+                                          tone(1000, 3 * dot99),
+                                          gap(3 * dot99),
+                                          tone(700, 1.5f),
+                                          tone(900, 0.5f),
+                                          gap(0.7f),
+                                          tone(800, 0.01f),
+                                          tone(800, dot20),
+                                          gap(dot20)};
+  const std::vector<ToneRequest> second = {tone(750, 1), gap(0.5f)};
+
+  server_.start_recording();
+  std::string notice;
+  auto out = open_tone_output("", notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  for (const auto& r : first) out->sound(r);
+  out->drain();
+  out->release();
+  std::this_thread::sleep_for(300ms);
+  out->reacquire();
+  for (const auto& r : second) out->sound(r);
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+  ASSERT_GT(got.size(), 48000u);
+
+  // The ideal: the same requests rendered offline; the second part starts a
+  // new run, as after any pause.
+  ToneRenderer renderer;
+  for (const auto& r : first) renderer.submit(r);
+  std::vector<float> ideal(static_cast<size_t>(renderer.end() + 4800));
+  renderer.render(ideal.data(), ideal.size());
+  const int64_t second_at = renderer.position();
+  for (const auto& r : second) renderer.submit(r);
+  ideal.resize(static_cast<size_t>(renderer.end() + 4800));
+  renderer.render(ideal.data() + second_at, ideal.size() - static_cast<size_t>(second_at));
+
+  const int64_t got_first = onset(got, 0), ideal_first = onset(ideal, 0);
+  ASSERT_GE(got_first, 0) << "nothing was recorded";
+  const int64_t offset = align(got, got_first, ideal, ideal_first);
+  const Mismatch a = compare(got, offset, ideal, 0, second_at);
+  EXPECT_LE(a.worst, 3 * kLsb) << "first part differs at ideal sample " << a.at << " by "
+                               << a.worst / kLsb << " LSB";
+
+  const int64_t got_second = onset(got, second_at + offset), ideal_second = onset(ideal, second_at);
+  ASSERT_GE(got_second, 0) << "the tone after reacquire was lost";
+  const int64_t offset2 = align(got, got_second, ideal, ideal_second);
+  const Mismatch b = compare(got, offset2, ideal, second_at, static_cast<int64_t>(ideal.size()));
+  EXPECT_LE(b.worst, 3 * kLsb) << "second part differs at ideal sample " << b.at << " by "
+                               << b.worst / kLsb << " LSB";
+}
+
+// A cut ends the sounding tone within a millisecond, without a click; what
+// follows starts a new run.
+TEST_F(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
+  server_.start_recording();
+  std::string notice;
+  auto out = open_tone_output("", notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  out->sound(tone(700, 3));  // 170 ms
+  std::this_thread::sleep_for(60ms);
+  out->sound(tone(700, 0));
+  out->sound(gap(1));
+  out->sound(tone(900, 1));
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+
+  const int64_t start = onset(got, 0);
+  ASSERT_GE(start, 0);
+  const int64_t full = sample_at_counts(3 * 33 * 2048);
+  const int64_t end = burst_end(got, start, 2 * kLsb);
+  EXPECT_GT(end - start, 48000 * 30 / 1000);   // it sounded for a while
+  EXPECT_LT(end - start, full - 48000 / 100);  // and was cut well short
+  float steepest = 0;
+  for (int64_t i = start; i < end + 200; ++i)
+    steepest = std::max(steepest,
+                        std::fabs(got[static_cast<size_t>(i + 1)] - got[static_cast<size_t>(i)]));
+  const float sine = static_cast<float>(2 * std::numbers::pi * 700 * 0.5 / 48000);
+  EXPECT_LT(steepest, sine + 0.5f * 3.1416f / 96 + 3 * kLsb) << "a click at the cut";
+  // Silence after the fall, for the gap, then the next tone whole.
+  const int64_t next = onset(got, end + 1, 2 * kLsb);
+  ASSERT_GE(next, 0);
+  EXPECT_GE(next - end, sample_at_counts(33 * 2048) - 2 * ToneRenderer::kEdgeSamples);
+  const int64_t next_end = burst_end(got, next, 2 * kLsb);
+  EXPECT_NEAR(static_cast<double>(next_end - next),
+              static_cast<double>(sample_at_counts(33 * 2048)),
+              2.0 * ToneRenderer::kEdgeSamples * 0.2);
+}
+
+// The sound server vanishing mid-play leaves the program running: requests
+// go on in real time, silently, and the user is told once.
+TEST_F(RealAudio, DeviceLostWhilePlayingFallsBackToSilenceAndTellsOnce) {
+  std::string notice;
+  auto out = open_tone_output("", notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  std::vector<std::string> told;
+  out->set_notice([&](std::string_view text) { told.emplace_back(text); });
+  for (int i = 0; i < 4; ++i) out->sound(tone(800, 0.5f));
+  server_.kill_server();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) out->sound(i % 2 ? gap(0.2f) : tone(800, 0.2f));
+  out->drain();
+  out->release();
+  out->reacquire();  // the server is gone: stays silent, no second notice
+  out->sound(tone(800, 0.2f));
+  out->drain();
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, 20s);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("Sin sonido"), std::string::npos) << told[0];
+}
+
+// Opening and closing the device prints nothing on stderr (the terminal).
+TEST_F(RealAudio, SoundLibrariesKeepQuietOnStderr) {
+  const fs::path capture = fs::temp_directory_path() / ("kv_stderr_" + std::to_string(::getpid()));
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(fd, 2);
+  ::close(fd);
+  {
+    std::string notice;
+    auto out = open_tone_output("", notice);
+    out->sound(tone(800, 0.2f));
+    out->drain();
+    out->release();
+    out->reacquire();
+    std::string missing_notice;
+    auto missing = open_tone_output("no such sound card", missing_notice);
+    EXPECT_FALSE(missing_notice.empty());
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(read_text(capture), "");
+  fs::remove(capture);
+}
+
+// Samples of a WAV file as our writer makes it (mono 16 bit), checking that
+// its header's sizes agree with the file.
+std::vector<float> read_wav(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<unsigned char> b{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+  std::vector<float> samples;
+  EXPECT_GE(b.size(), 44u);
+  if (b.size() < 44) return samples;
+  auto le32 = [&](size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  };
+  EXPECT_EQ(le32(4), b.size() - 8);
+  EXPECT_EQ(le32(40), b.size() - 44);
+  for (size_t i = 44; i + 1 < b.size(); i += 2)
+    samples.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8) / 32768.0f);
+  return samples;
+}
+
+// Bursts of sound in a recording: where each starts, its length, its pitch.
+struct Burst {
+  int64_t start, length;
+  double hz;
+};
+std::vector<Burst> bursts(const std::vector<float>& s) {
+  std::vector<Burst> found;
+  for (int64_t at = onset(s, 0, 2 * kLsb); at >= 0; at = onset(s, at, 2 * kLsb)) {
+    const int64_t end = burst_end(s, at, 2 * kLsb);
+    int crossings = 0;
+    for (int64_t i = at; i < end; ++i)
+      crossings += (s[static_cast<size_t>(i)] < 0) != (s[static_cast<size_t>(i + 1)] < 0);
+    found.push_back({at, end + 1 - at, crossings / 2.0 * 48000.0 / static_cast<double>(end - at)});
+    at = end + 1;
+  }
+  return found;
+}
+
+// With wav:PATH the first program starts the recording over, a child program
+// appends to it while the parent has let go, and the parent carries on after
+// the child: the file holds the session in order, valid throughout.
+TEST(RealWav, SessionOfParentAndChildInOneFile) {
+  const fs::path dir = fs::temp_directory_path() / ("kv_wav_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "session.wav";
+  { std::ofstream(path) << "a recording of an earlier session, to be replaced"; }
+  ::unsetenv("KV_SOUND_WAV_SESSION");
+  const std::string setting = "wav:" + path.string();
+  std::string notice;
+  auto parent = open_tone_output(setting, notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  parent->sound(tone(500, 1));
+  parent->drain();
+  parent->release();
+  {
+    std::string child_notice;
+    auto child = open_tone_output(setting, child_notice);  // inherits the environment
+    ASSERT_TRUE(child_notice.empty()) << child_notice;
+    std::this_thread::sleep_for(50ms);  // the child starts up: silence, recorded
+    child->sound(tone(1000, 1));
+    child->sound(gap(0.5f));
+    child->sound(tone(1000, 1));
+    child->drain();
+    read_wav(path);  // valid while the child still has it
+  }
+  parent->reacquire();
+  std::this_thread::sleep_for(50ms);
+  parent->sound(tone(700, 1));
+  parent->drain();
+  parent.reset();
+
+  const auto found = bursts(read_wav(path));
+  ASSERT_EQ(found.size(), 4u);
+  const double want_hz[] = {500, 1000, 1000, 700};
+  const int64_t tick = sample_at_counts(33 * 2048);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(found[i].hz, want_hz[i], 15) << "burst " << i;
+    EXPECT_NEAR(static_cast<double>(found[i].length), static_cast<double>(tick), 8)
+        << "burst " << i;
+  }
+  // Back to back inside the child: exactly the gap between the two tones.
+  // (Onsets found by level move a sample or two with the sine's phase.)
+  EXPECT_NEAR(static_cast<double>(found[2].start - found[1].start),
+              static_cast<double>(sample_at_counts((33 + 16) * 2048)), 2);
+  EXPECT_GT(found[1].start - found[0].start - found[0].length, 48000 * 40 / 1000);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kv
