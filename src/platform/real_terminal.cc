@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -188,7 +189,9 @@ struct Terminal::Impl {
   short pair_for(int fg, int bg);
   void update_notice(int term_rows, int term_cols);
   void invalidate_terminal_row(int t);
-  bool input_gone(int wait_ms);
+  // Waits for input; false when none came in time. Throws StopError when
+  // the terminal has gone away.
+  bool wait_for_input(int wait_ms);
 };
 
 void Terminal::Impl::start() {
@@ -334,20 +337,27 @@ void Terminal::Impl::paint(bool full) {
   }
   const int ct = v.terminal_row_of(cursor_row), cx = cursor_col - v.left;
   const bool visible = cursor_visible && ct >= 0 && cx >= 0 && cx < v.cols;
+  int old_y = 0, old_x = 0;
+  getyx(stdscr, old_y, old_x);
+  bool changed = is_wintouched(stdscr) || (visible && (old_y != ct || old_x != cx));
   if (visible) wmove(stdscr, ct, cx);
   if (cursor_state != (visible ? 1 : 0)) {
     curs_set(visible ? 1 : 0);
     cursor_state = visible ? 1 : 0;
+    changed = true;
   }
-  refresh();
+  if (changed) refresh();  // an idle menu presents 20 times a second
 }
 
-bool Terminal::Impl::input_gone(int wait_ms) {
+bool Terminal::Impl::wait_for_input(int wait_ms) {
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  int n = poll(&p, 1, wait_ms);
-  if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
-  // Readable, yet curses read nothing: end of input. Once may be a race.
-  return n > 0 && ++early_returns >= 3;
+  const int n = poll(&p, 1, wait_ms);
+  if (n < 0) return errno == EINTR;  // a resize: curses has it for us
+  if (n == 0) return false;
+  // Readable, yet curses read nothing: the end of input. Once may be a race.
+  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || ++early_returns >= 3)
+    throw StopError("Se ha cerrado el terminal");
+  return true;
 }
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
@@ -429,12 +439,9 @@ std::string Terminal::read_key(int timeout_ms) {
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   for (;;) {
     if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
-            .count();
-    const int wait_ms = m.decoder.pending() ? m.decoder.continuation_wait_ms()
-                                            : static_cast<int>(std::max<long long>(left, 0));
-    timeout(wait_ms);
+    // Curses is only asked for what is there (its own timed wait wakes up
+    // every few milliseconds); the wait for input is one poll().
+    timeout(m.decoder.pending() ? m.decoder.continuation_wait_ms() : 0);
     const int c = getch();
     if (m.keypad_digits && !m.keypad_sent) {
       m.keypad_sent = true;
@@ -443,29 +450,25 @@ std::string Terminal::read_key(int timeout_ms) {
     if (c == ERR) {
       if (m.decoder.pending()) {
         m.decoder.timed_out();
-      } else if (SteadyClock::now() < deadline) {
-        // Back early with nothing: interrupted, or no terminal any more.
-        const auto rest =
+      } else {
+        const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
                 .count();
-        if (m.input_gone(static_cast<int>(std::max<long long>(rest, 0))))
-          throw StopError("Se ha cerrado el terminal");
+        if (left <= 0 || !m.wait_for_input(static_cast<int>(left))) return {};
         continue;
-      } else {
-        return {};
       }
     } else if (c == KEY_RESIZE) {
       build_reset_sequence();
       m.paint(true);
-    } else if (c >= KEY_MIN) {
-      if (auto k = term_key_of(c)) m.decoder.feed_key(*k);
     } else {
-      m.decoder.feed_byte(static_cast<uint8_t>(c));
-    }
-    if (m.decoder.ready()) {
       m.early_returns = 0;
-      return m.decoder.take();
+      if (c >= KEY_MIN) {
+        if (auto k = term_key_of(c)) m.decoder.feed_key(*k);
+      } else {
+        m.decoder.feed_byte(static_cast<uint8_t>(c));
+      }
     }
+    if (m.decoder.ready()) return m.decoder.take();
   }
 }
 
