@@ -416,6 +416,11 @@ void Terminal::notice(std::string_view text) {
   impl_->notices.emplace_back(text);
 }
 
+bool Terminal::has_colours() const {
+  impl_->start();
+  return impl_->depth != ColourDepth::none;
+}
+
 void Terminal::leave_message(std::string_view text) {
   impl_->leave.emplace_back(text);
 }

@@ -32,6 +32,8 @@ class Terminal : public Display, public Keyboard {
   // until the next notice), otherwise over the last row for a few seconds.
   void notice(std::string_view text) override;
   void leave_message(std::string_view text) override;
+  // Starts the terminal if needed: the answer depends on it.
+  bool has_colours() const override;
   // Escape arrives after about 25 ms; Alt+1..Alt+9, Alt+0, Alt+- and Alt+=
   // give F1..F12. Throws StopError when the terminal has gone away.
   std::string read_key(int timeout_ms) override;
