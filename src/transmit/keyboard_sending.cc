@@ -61,7 +61,7 @@ void keyboard_sending(Session& s) {
   Screen& sc = s.screen();
   for (;;) {
     s.console.set_caps_lock(true);
-    std::string key = poll_idle_key(s);
+    const std::string key = poll_idle_key(s);
     if (key.empty()) {
       idle_gap(s);
       continue;
@@ -81,10 +81,10 @@ void keyboard_sending(Session& s) {
       send_memory(s, static_cast<size_t>(key[0] - 'j'));
       continue;
     }
-    key = prosign_key(std::move(key));
-    if (key == std::string(1, kEnter)) key = "-";
-    send_keyed(s, key);
-    if (key == "-" || key == "$" || key == ".") sc.newline();
+    // Enter keys the hyphen: typed, "-" is a speed key.
+    const std::string c = key == std::string(1, kEnter) ? std::string("-") : prosign_key(key);
+    send_keyed(s, c);
+    if (c == "-" || c == "$" || c == ".") sc.newline();
     if (reached_status_rows(s)) build_send_screen(s);
   }
 }
