@@ -95,12 +95,14 @@ class PortAudioOutput final : public DeviceToneOutput {
   static int callback(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
                       PaStreamCallbackFlags, void* self);
   static void finished(void* self);
-  // Under mu_: false, with failure_ set, when the device stopped playing.
+  // False, with failure_ set, when the device stopped playing. Not under mu_.
   bool healthy();
+  // Waits, under mu_, until `done()`; false when the device failed meanwhile.
+  template <typename Done>
+  bool wait_until(Done done);
   // Without mu_ (the audio thread needs it to finish). A healthy stream
   // plays out what it holds; a failed one is abandoned.
   void stop();
-  void fail_now();
 
   std::string name_;
   PaStream* stream_ = nullptr;
@@ -213,37 +215,36 @@ bool PortAudioOutput::healthy() {
   return !failed();
 }
 
-void PortAudioOutput::fail_now() {
-  stop();
+template <typename Done>
+bool PortAudioOutput::wait_until(Done done) {
+  std::unique_lock lock(mu_);
+  while (!done()) {
+    cv_.wait_for(lock, kWaitSlice);
+    if (done()) break;
+    // PortAudio is asked without mu_, which its audio thread may be waiting for.
+    lock.unlock();
+    if (!healthy()) {
+      stop();
+      return false;
+    }
+    lock.lock();
+  }
+  return true;
 }
 
 void PortAudioOutput::sound(const ToneRequest& request) {
   if (failed() || released_) return;
-  std::unique_lock lock(mu_);
-  const int64_t start = renderer_.submit(request);
-  while (start - renderer_.position() > kLeadSamples) {
-    cv_.wait_for(lock, kWaitSlice);
-    if (!healthy()) {
-      lock.unlock();
-      fail_now();
-      return;
-    }
+  int64_t start = 0;
+  {
+    std::lock_guard lock(mu_);
+    start = renderer_.submit(request);
   }
+  wait_until([&] { return start - renderer_.position() <= kLeadSamples; });
 }
 
 void PortAudioOutput::drain() {
   if (failed() || released_) return;
-  {
-    std::unique_lock lock(mu_);
-    while (!renderer_.idle()) {
-      cv_.wait_for(lock, kWaitSlice);
-      if (!healthy()) {
-        lock.unlock();
-        fail_now();
-        return;
-      }
-    }
-  }
+  if (!wait_until([&] { return renderer_.idle(); })) return;
   // The last samples are rendered; let them come out of the device (its
   // reported latency is not always all of it).
   std::this_thread::sleep_for(std::chrono::duration<double>(latency_s_) +

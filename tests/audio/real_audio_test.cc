@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,14 @@
 #include "platform/ticks.h"
 #include "platform/tone_renderer.h"
 #include "platform/tone_schedule.h"
+
+// The ALSA plugins PortAudio loads keep allocations that become unreachable
+// when Pa_Terminate unloads them: leak reports under the sanitizers would be
+// theirs, with no frames of ours to tell them apart. Our code's leaks are
+// checked by the unit tests.
+extern "C" const char* __lsan_default_options() {
+  return "detect_leaks=0";
+}
 
 namespace kv {
 namespace {
@@ -85,6 +94,7 @@ std::string read_text(const fs::path& p) {
 class PulseServer {
  public:
   PulseServer() {
+    remove_leftovers();
     dir_ = fs::temp_directory_path() /
            ("kv_real_audio_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
     fs::remove_all(dir_);
@@ -144,6 +154,19 @@ class PulseServer {
   void kill_server() { stop(daemon_, SIGKILL); }
 
  private:
+  // Directories of test runs that were killed (their servers died with them).
+  static void remove_leftovers() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("kv_real_audio_")) continue;
+      const long pid = std::strtol(name.c_str() + 14, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        fs::remove_all(e.path(), ec);
+      }
+    }
+  }
+
   static inline int count_ = 0;
   fs::path dir_;
   std::string socket_;
