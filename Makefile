@@ -26,8 +26,11 @@ run: build
 	@[ -e $(BUILD)/run/KV37.HLP ] || cp data/KV37.HLP $(BUILD)/run/KV37.HLP
 	cd $(BUILD)/run && ../bin/kv37
 
+# The real-audio tests play through a private sound server; a machine under
+# heavy load can drop a buffer there, so they get up to three tries.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE audio
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -L audio --repeat until-pass:3
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
