@@ -17,24 +17,6 @@ constexpr int kSlotWidth = 11;
 constexpr int kLastRow = 27;  // 14 rows of callsigns: 1, 3, ... 27
 constexpr float kLowestSpeed = 4, kHighestSpeed = 99;
 
-// Puts the drill's own tones and speeds back however the drill is left.
-class VoiceKeeper {
- public:
-  explicit VoiceKeeper(PracticeSettings& s)
-      : s_(s), tone_hz_(s.tone_hz), dot_ticks_(s.dot_ticks), dash_ticks_(s.dash_ticks) {}
-  ~VoiceKeeper() {
-    s_.tone_hz = tone_hz_;
-    s_.dot_ticks = dot_ticks_;
-    s_.dash_ticks = dash_ticks_;
-  }
-  VoiceKeeper(const VoiceKeeper&) = delete;
-  VoiceKeeper& operator=(const VoiceKeeper&) = delete;
-
- private:
-  PracticeSettings& s_;
-  float tone_hz_, dot_ticks_, dash_ticks_;
-};
-
 // uniform(a..b) on the settings' own bounds, which may carry fractions.
 float uniform_between(RandomGenerator& rng, float a, float b) {
   if (!(b >= a)) return a;  // a reversed or damaged range gives its start
@@ -69,7 +51,7 @@ void run_callsign_drill(Session& s) {
   sc.set_mode(ScreenMode::graphics_80x30);
   sc.clear();
   sc.set_colour(2);
-  VoiceKeeper keep(s.settings);
+  VoiceGuard keep(s.settings);
   IdlePacer pacer(s);
   int slot = 1, row = 1;
   for (;;) {

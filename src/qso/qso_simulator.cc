@@ -11,24 +11,6 @@ namespace kv {
 
 namespace {
 
-// Puts the voice settings back however the simulator is left.
-class VoiceRestorer {
- public:
-  explicit VoiceRestorer(PracticeSettings& s)
-      : s_(s), tone_(s.tone_hz), dot_(s.dot_ticks), dash_(s.dash_ticks) {}
-  ~VoiceRestorer() {
-    s_.tone_hz = tone_;
-    s_.dot_ticks = dot_;
-    s_.dash_ticks = dash_;
-  }
-  VoiceRestorer(const VoiceRestorer&) = delete;
-  VoiceRestorer& operator=(const VoiceRestorer&) = delete;
-
- private:
-  PracticeSettings& s_;
-  float tone_, dot_, dash_;
-};
-
 void show_please_wait(QsoRun& q) {
   Screen& sc = q.session.screen();
   sc.set_colour(kStation2Colour);
@@ -77,7 +59,7 @@ void play_cycle(QsoRun& q) {
 
 void run_simulator(QsoRun& q) {
   PracticeSettings& settings = q.session.settings;
-  VoiceRestorer restorer(settings);
+  VoiceGuard restorer(settings);
   q.state.saved_tone = settings.tone_hz;
   q.state.saved_dot = settings.dot_ticks;
   q.state.saved_dash = settings.dash_ticks;

@@ -35,6 +35,25 @@ struct PracticeSettings {
   bool operator==(const PracticeSettings&) const = default;
 };
 
+// Puts tone_hz, dot_ticks and dash_ticks back however a drill that plays
+// with voices of its own is left (Escape may unwind it with an exception).
+class VoiceGuard {
+ public:
+  explicit VoiceGuard(PracticeSettings& s)
+      : s_(s), tone_hz_(s.tone_hz), dot_ticks_(s.dot_ticks), dash_ticks_(s.dash_ticks) {}
+  ~VoiceGuard() {
+    s_.tone_hz = tone_hz_;
+    s_.dot_ticks = dot_ticks_;
+    s_.dash_ticks = dash_ticks_;
+  }
+  VoiceGuard(const VoiceGuard&) = delete;
+  VoiceGuard& operator=(const VoiceGuard&) = delete;
+
+ private:
+  PracticeSettings& s_;
+  float tone_hz_, dot_ticks_, dash_ticks_;
+};
+
 // Whether reserved line n (1..12) holds a text.
 bool reserved_is_text(int line);
 
