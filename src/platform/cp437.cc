@@ -102,7 +102,7 @@ int decode_utf8(std::string_view text, size_t& pos, char32_t& cp) {
     ++pos;
     return 1;
   }
-  int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
   if (len == 0 || pos + static_cast<size_t>(len) > n) return -1;
   char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
   for (int i = 1; i < len; ++i) {

@@ -27,10 +27,13 @@ TEST(Cp437, FileTextIsConvertedOnlyWhenItIsUtf8) {
   EXPECT_EQ(text_to_cp437("canci\xA2n"), "canci\xA2n");   // already CP437
   EXPECT_EQ(text_to_cp437("plain"), "plain");
   EXPECT_EQ(text_to_cp437(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(text_to_cp437("I\xFF\xA4\x9E"), "I\xFF\xA4\x9E");
 }
 
 TEST(Cp437, Utf8DecoderRejectsOverlongAndSurrogates) {
-  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+  // F5-FF never start UTF-8: CP437 text such as "\xFE\xA4\x82" is no code point.
+  for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                          "\xFE\xA4\x82", "\xF8\xA4\xA0\x82", "\xFF\xA4\x9E"}) {
     std::string s(bad);
     size_t pos = 0;
     char32_t cp = 0;
