@@ -128,15 +128,23 @@ bool HelpTextReader::feed(std::string_view bytes) {
 
 void HelpTextReader::take(std::string_view piece) {
   while (!piece.empty()) {
-    const void* lf = std::memchr(piece.data(), '\n', piece.size());
-    const size_t len =
-        lf ? static_cast<size_t>(static_cast<const char*>(lf) - piece.data()) : piece.size();
+    // The LF of a CR LF split across chunks ends no second line.
+    if (after_cr_) {
+      after_cr_ = false;
+      if (piece.front() == '\n') {
+        piece.remove_prefix(1);
+        continue;
+      }
+    }
+    size_t len = piece.find_first_of("\r\n");
+    if (len == std::string_view::npos) len = piece.size();
     if (len > 0) {
       line_open_ = true;
       if (pending_.size() < kRawKeep + 1)
         pending_.append(piece.data(), std::min(len, kRawKeep + 1 - pending_.size()));
     }
-    if (!lf) return;
+    if (len == piece.size()) return;
+    after_cr_ = piece[len] == '\r';
     end_line();
     piece.remove_prefix(len + 1);
   }
@@ -144,11 +152,9 @@ void HelpTextReader::take(std::string_view piece) {
 
 void HelpTextReader::end_line() {
   if (pending_.size() > kRawKeep) {
-    // Longer than anything shown: the tail, and a CR with it, is skipped.
+    // Longer than anything shown: the tail is skipped.
     pending_.resize(kRawKeep);
     drop_cut_sequence(pending_);
-  } else if (!pending_.empty() && pending_.back() == '\r') {
-    pending_.pop_back();
   }
   bool high = false, tab = false;
   for (char c : pending_) {

@@ -61,7 +61,7 @@ std::string expand_tabs(std::string_view line);
 void expand_tabs(std::string_view line, std::string& out);
 
 // Splits the bytes of a help file into lines as they arrive in chunks: lines
-// end in LF or CR LF, a Ctrl-Z (26) ends the text, and a line break at the
+// end in LF, CR LF or a lone CR, a Ctrl-Z (26) ends the text, and a line break at the
 // very end adds no empty line, though an empty text is one empty line. Each
 // line is taken as UTF-8 when it is valid UTF-8 with non-ASCII characters and
 // as CP437 otherwise; its first 78 characters are kept, then tabs expanded.
@@ -82,6 +82,7 @@ class HelpTextReader {
   std::string pending_;               // the start of the line in progress, bounded
   std::string converted_, expanded_;  // scratch, kept to spare allocations
   bool line_open_ = false;            // bytes of the current line have arrived
+  bool after_cr_ = false;             // the last line ended in CR: an LF next is its pair
   bool any_line_ = false;
   bool ended_ = false;
 };

@@ -59,7 +59,7 @@ struct SplitCase {
   std::vector<std::string> lines;
 };
 
-// Lines end in LF or CR LF; Ctrl-Z ends the text; a final line break adds no
+// Lines end in LF, CR LF or a lone CR; Ctrl-Z ends the text; a final line break adds no
 // line, but an empty text is one empty line.
 TEST(HelpTextReaderTest, SplitsTheTextIntoLines) {
   const std::vector<SplitCase> cases = {
@@ -68,6 +68,8 @@ TEST(HelpTextReaderTest, SplitsTheTextIntoLines) {
       {"CR LF", "abc\r\ndef\r\n", {"abc", "def"}},
       {"LF", "abc\ndef\n", {"abc", "def"}},
       {"mixed", "a\r\nb\nc", {"a", "b", "c"}},
+      {"CR only", "abc\rdef\r", {"abc", "def"}},
+      {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
       {"empty lines kept", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"}},
       {"only a line end", "\r\n", {""}},
       {"Ctrl-Z inside a line",
@@ -88,7 +90,7 @@ TEST(HelpTextReaderTest, SplitsTheTextIntoLines) {
 TEST(HelpTextReaderTest, ChunkBoundariesChangeNothing) {
   const std::string text =
       "Se\xC3\xB1"
-      "al\r\n\tTAB\r\n" +
+      "al\r\n\tTAB\rCR\r\n" +
       std::string(120, 'x') + "\r\nlast\x1Atrailing";
   const std::vector<std::string> whole = read_text(text);
   for (size_t chunk : {1u, 2u, 3u, 7u}) {
@@ -99,7 +101,7 @@ TEST(HelpTextReaderTest, ChunkBoundariesChangeNothing) {
     reader.finish();
     EXPECT_EQ(texts(lines), whole) << "chunks of " << chunk;
   }
-  EXPECT_EQ(whole.size(), 4u);
+  EXPECT_EQ(whole.size(), 5u);
 }
 
 TEST(HelpTextReaderTest, KeepsTheFirst78Characters) {

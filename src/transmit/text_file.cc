@@ -62,12 +62,10 @@ std::vector<std::string> text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   return lines;
 }

@@ -21,8 +21,8 @@ inline constexpr size_t kTextNameMaxChars = 12;
 std::optional<std::filesystem::path> find_text_file(const std::filesystem::path& folder,
                                                     std::string_view name);
 
-// The lines of a file's bytes as CP437 (UTF-8 converted), split at LF with
-// the CR of CR LF dropped; no empty line is made after a final line end.
+// The lines of a file's bytes as CP437 (UTF-8 converted), ended by CR LF, LF
+// or a lone CR; no empty line is made after a final line end.
 std::vector<std::string> text_lines(std::string_view bytes);
 
 // The lines of the file `name` in `folder`, or nothing when find_text_file

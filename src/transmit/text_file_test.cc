@@ -10,12 +10,14 @@ namespace {
 using testing::ScratchFolder;
 namespace fs = std::filesystem;
 
-TEST(TextLines, CrLfOrLfAndNoEmptyLineAfterTheLastLineEnd) {
+TEST(TextLines, CrLfLfOrCrAndNoEmptyLineAfterTheLastLineEnd) {
   using V = std::vector<std::string>;
   EXPECT_EQ(text_lines("CQ\r\nDE\r\n"), (V{"CQ", "DE"}));
   EXPECT_EQ(text_lines("CQ\nDE"), (V{"CQ", "DE"}));
   EXPECT_EQ(text_lines("CQ\n\nDE\n"), (V{"CQ", "", "DE"}));
-  EXPECT_EQ(text_lines("A\rB\n"), (V{"A\rB"}));  // a lone CR is not a line end
+  // Files from old Macs end lines in a lone CR: words must not run together.
+  EXPECT_EQ(text_lines("CQ\rDE\r"), (V{"CQ", "DE"}));
+  EXPECT_EQ(text_lines("A\r\rB\r\n\nC"), (V{"A", "", "B", "", "C"}));
   EXPECT_EQ(text_lines(""), V{});
 }
 
