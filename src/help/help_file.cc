@@ -1,5 +1,6 @@
 #include "help/help_file.h"
 
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -41,12 +42,12 @@ HelpFile open_help_file(const std::filesystem::path& folder, std::string_view na
 HelpLoad load_help_file(std::FILE* file, HelpLines& lines, size_t memory_limit_bytes) {
   try {
     HelpTextReader reader(lines);
-    std::vector<char> buffer(kChunkBytes);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     for (;;) {
-      const size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-      if (got > 0 && !reader.feed(std::string_view(buffer.data(), got))) break;
+      const size_t got = std::fread(buffer.get(), 1, kChunkBytes, file);
+      if (got > 0 && !reader.feed(std::string_view(buffer.get(), got))) break;
       if (lines.bytes_used() > memory_limit_bytes) return HelpLoad::too_large;
-      if (got < buffer.size()) {
+      if (got < kChunkBytes) {
         if (std::ferror(file)) return HelpLoad::read_error;
         if (std::feof(file)) break;
       }

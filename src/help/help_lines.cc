@@ -74,7 +74,7 @@ HelpLines::HelpLines() {
 void HelpLines::append(std::string_view text) {
   if (text.size() > kHelpLineChars) text = text.substr(0, kHelpLineChars);
   if (text.size() > free_left_) {
-    blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
     bytes_used_ += kBlockBytes;
     free_ = blocks_.back().get();
     free_left_ = kBlockBytes;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,9 +127,15 @@ PracticeSettings load_settings(const std::filesystem::path& folder) {
   if (!std::filesystem::is_regular_file(status)) throw StopError(missing_file_message(folder));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw StopError("Path/File access error\nNo se puede leer " + path.string());
-  std::string data(static_cast<size_t>(kMaxFileBytes), '\0');
-  in.read(data.data(), kMaxFileBytes);
-  data.resize(static_cast<size_t>(in.gcount()));
+  // Read in pieces: a start should not clear a megabyte for a 1 KB file.
+  std::string data;
+  char piece[1 << 14];
+  while (data.size() < static_cast<size_t>(kMaxFileBytes)) {
+    in.read(piece, sizeof piece);
+    if (in.gcount() <= 0) break;
+    data.append(piece, static_cast<size_t>(in.gcount()));
+  }
+  data.resize(std::min(data.size(), static_cast<size_t>(kMaxFileBytes)));
 
   const std::vector<std::string> lines = split_lines(data);
   if (lines.size() < kLines) throw StopError("Input past end of file");
