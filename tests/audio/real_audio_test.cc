@@ -8,13 +8,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +26,7 @@
 #include "platform/ticks.h"
 #include "platform/tone_renderer.h"
 #include "platform/tone_schedule.h"
+#include "pulse_server.h"
 
 // The ALSA plugins PortAudio loads keep allocations that become unreachable
 // when Pa_Terminate unloads them: leak reports under the sanitizers would be
@@ -48,131 +44,10 @@ using namespace std::chrono_literals;
 
 constexpr float kLsb = 1.0f / 32768;
 
-// Starts `argv` with stdout and stderr to `log`; the child is killed when
-// this process ends.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& log) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string log_path = log.string();
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int wait_exit(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void stop(pid_t& pid, int sig = SIGTERM) {
-  if (pid <= 0) return;
-  ::kill(pid, sig);
-  wait_exit(pid);
-  pid = -1;
-}
-
 std::string read_text(const fs::path& p) {
   std::ifstream in(p);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// A PulseAudio server of our own with a 48 kHz mono null sink, and the
-// environment that sends this process's ALSA default device to it.
-class PulseServer {
- public:
-  PulseServer() {
-    remove_leftovers();
-    dir_ = fs::temp_directory_path() /
-           ("kv_real_audio_" + std::to_string(::getpid()) + "_" + std::to_string(++count_));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    fs::create_directories(dir_ / "run");
-    ::chmod((dir_ / "run").c_str(), 0700);
-    socket_ = (dir_ / "run" / "native").string();
-    ::setenv("HOME", (dir_ / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir_ / "home").c_str(), 1);
-    ::setenv("PULSE_RUNTIME_PATH", (dir_ / "run").c_str(), 1);
-    ::setenv("PULSE_STATE_PATH", (dir_ / "home").c_str(), 1);
-    ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-    ::unsetenv("KV_SOUND_WAV_SESSION");
-    daemon_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-                     "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
-                     "module-null-sink sink_name=null rate=48000 channels=1 format=float32le", "-L",
-                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                    dir_ / "pulseaudio.log");
-    for (int i = 0; i < 100 && !ready_; ++i) {
-      std::this_thread::sleep_for(100ms);
-      ready_ = wait_exit(spawn({"pactl", "info"}, dir_ / "pactl.log")) == 0;
-    }
-    // An idle null sink renders in long blocks and stalls a new stream: keep
-    // a client playing silence with a short latency.
-    if (ready_) {
-      keep_alive_ = spawn({"pacat", "--latency-msec=10", "--rate=48000", "--channels=1",
-                           "--format=float32le", "--raw", "/dev/zero"},
-                          dir_ / "pacat.log");
-    }
-  }
-  ~PulseServer() {
-    stop(recorder_, SIGINT);
-    stop(keep_alive_);
-    stop(daemon_);
-    fs::remove_all(dir_);
-  }
-
-  bool ready() const { return ready_; }
-  std::string log() const { return read_text(dir_ / "pulseaudio.log"); }
-
-  void start_recording() {
-    recorder_ = spawn(
-        {"parecord", "-d", "null.monitor", "--rate=48000", "--channels=1", "--format=float32le",
-         "--raw", "--latency-msec=10", (dir_ / "recording.raw").string()},
-        dir_ / "parecord.log");
-    std::this_thread::sleep_for(500ms);  // connected and running
-  }
-  std::vector<float> stop_recording() {
-    std::this_thread::sleep_for(300ms);  // the tail comes through
-    stop(recorder_, SIGINT);
-    std::ifstream in(dir_ / "recording.raw", std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-  }
-  void kill_server() { stop(daemon_, SIGKILL); }
-
- private:
-  // Directories of test runs that were killed (their servers died with them).
-  static void remove_leftovers() {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-      const std::string name = e.path().filename().string();
-      if (!name.starts_with("kv_real_audio_")) continue;
-      const long pid = std::strtol(name.c_str() + 14, nullptr, 10);
-      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-        fs::remove_all(e.path(), ec);
-      }
-    }
-  }
-
-  static inline int count_ = 0;
-  fs::path dir_;
-  std::string socket_;
-  pid_t daemon_ = -1, keep_alive_ = -1, recorder_ = -1;
-  bool ready_ = false;
-};
 
 // First sample from `from` on whose magnitude exceeds `level`, or -1.
 int64_t onset(const std::vector<float>& s, int64_t from, float level = 0.01f) {
