@@ -73,6 +73,15 @@ void put_number(std::string& out, float v) {
 void put_text(std::string& out, const std::string& t) {
   out += t + "\r\n";
 }
+// An item that would not read back as it stands (a comma, leading blanks, a
+// leading quote: only a quoted item in the file gives one) goes in quotes.
+void put_item(std::string& out, const std::string& t) {
+  if (read_item(t) != t && t.find('"') == std::string::npos) {
+    put_text(out, '"' + t + '"');
+  } else {
+    put_text(out, t);
+  }
+}
 
 [[noreturn]] void fail_save(int err, const std::filesystem::path& path) {
   std::string first;
@@ -176,7 +185,9 @@ std::string settings_file_text(const PracticeSettings& s) {
   std::string out;
   for (int n = 1; n <= 12; ++n) {
     const size_t i = static_cast<size_t>(n - 1);
-    if (reserved_is_text(n)) {
+    if (n == 2 || n == 7 || n == 11) {
+      put_item(out, s.reserved_text[i]);
+    } else if (reserved_is_text(n)) {
       put_text(out, s.reserved_text[i]);
     } else {
       put_number(out, s.reserved_number[i]);
@@ -184,7 +195,7 @@ std::string settings_file_text(const PracticeSettings& s) {
   }
   for (float v : {s.tone_hz, s.char_pause, s.word_pause, s.dot_ticks, s.dash_ticks, s.silent_hz})
     put_number(out, v);
-  put_text(out, s.series_group);
+  put_item(out, s.series_group);
   for (float v : {s.pileup_min_speed, s.pileup_max_speed, s.vary_speed, s.listen_mode, s.vary_tone,
                   s.pileup_low_hz, s.pileup_high_hz, s.page_pause})
     put_number(out, v);

@@ -140,6 +140,32 @@ TEST(SettingsFile, ItemLinesStopAtACommaOrTheClosingQuote) {
   EXPECT_EQ(s.memories[0], "CQ, CQ");
 }
 
+// An item read from quotes may hold what an unquoted item cannot (a comma,
+// leading blanks, only blanks): it is written quoted so that it survives.
+TEST(SettingsFile, QuotedItemsAreSavedSoTheyReadBackTheSame) {
+  ScratchFolder dir;
+  std::vector<std::string> l = lines_of(settings_file_text(sample()));
+  l[1] = "\"A, B\"";
+  l[6] = "\"  LINUX\"";
+  l[10] = "\" \"\"\"\"";
+  l[18] = "\"\"";
+  std::string text;
+  for (auto& x : l) text += x + "\r\n";
+  dir.write(settings_file_name(), text);
+  const PracticeSettings first = load_settings(dir.path());
+  ASSERT_EQ(first.reserved_text[10], " ");
+  save_settings(first, dir.path());
+  const PracticeSettings second = load_settings(dir.path());
+  EXPECT_EQ(second.reserved_text[1], "A, B");
+  EXPECT_EQ(second.reserved_text[6], "  LINUX");
+  EXPECT_EQ(second.reserved_text[10], " ");
+  EXPECT_EQ(second.series_group, "");
+  expect_same(second, first);
+  // Items that read back as they stand are written as they stand.
+  EXPECT_EQ(lines_of(dir.read(settings_file_name()))[1], "\"A, B\"");
+  EXPECT_EQ(lines_of(settings_file_text(sample()))[6], "LINUX  ");
+}
+
 // Damaged number lines read their leading number (0 when there is none) and
 // never shift the lines after them.
 TEST(SettingsFile, DamagedNumberLinesStayOnTheirLine) {
