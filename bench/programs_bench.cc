@@ -1,134 +1,218 @@
-// Start-up time and CPU use of the real programs on a pseudo-terminal:
-// exec to menu drawn (median of 20), and the share of a core each program
-// uses while it waits in a screen, and while it sounds a drill.
+// The real programs on a pseudo-terminal, sounding through PortAudio into a
+// private PulseAudio null sink: start-up (exec to menu drawn, median of 20),
+// the share of a core each uses while it waits in a screen and while it
+// sounds a drill at 30 WPM, and the help pager on a 100 MB file (time to the
+// first page, peak memory).
 //
-//   programs_bench BIN_DIR RUN_DIR [SECONDS]
-// RUN_DIR holds the settings file and KV37.HLP. Output: "name value unit goal".
+//   programs_bench BIN_DIR SOURCE_DIR [SECONDS]   (default 10)
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pty_session.h"
+#include "pulse_server.h"
+#include "report.h"
+#include "shell/settings_file.h"
 
-using namespace std::chrono_literals;
-using kv::bench::PtySession;
-
+namespace kv::bench {
 namespace {
 
-const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-void report(const char* name, double value, const char* unit, const char* goal, bool met) {
-  std::printf("%-34s %10.3f %-4s  goal %-10s %s\n", name, value, unit, goal, met ? "ok" : "MISSED");
-  std::fflush(stdout);
+const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
+const std::string kWaitGoal = "<= 0.5 %";
+
+// The delivered settings file with some lines replaced (1-based line numbers).
+void write_settings(const fs::path& source, const fs::path& folder,
+                    const std::vector<std::pair<int, std::string>>& lines) {
+  fs::create_directories(folder);
+  std::ifstream in(source / "data" / "settings.005", std::ios::binary);
+  std::vector<std::string> text;
+  for (std::string line; std::getline(in, line);) text.push_back(line);
+  for (const auto& [n, value] : lines)
+    if (n >= 1 && static_cast<size_t>(n) <= text.size())
+      text[static_cast<size_t>(n - 1)] = value + "\r";
+  std::ofstream out(folder / settings_file_name(), std::ios::binary);
+  for (const auto& line : text) out << line << '\n';
+  fs::copy_file(source / "data" / "KV37.HLP", folder / "KV37.HLP",
+                fs::copy_options::overwrite_existing);
 }
 
 double cpu_share(PtySession& s, double seconds) {
   s.drain_output();
-  double c0 = s.cpu_seconds();
-  auto t0 = std::chrono::steady_clock::now();
-  auto end = t0 + std::chrono::duration<double>(seconds);
+  const double c0 = s.cpu_seconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto end = t0 + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(100ms);
-    s.drain_output();  // a blocked terminal would stall the program
+    s.drain_output();  // a full terminal would stall the program
   }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return 100.0 * (s.cpu_seconds() - c0) / wall;
 }
 
+struct Screen {
+  std::string name, program, folder;
+  std::vector<std::string> args;
+  std::string keys, marker;  // keys sent once `ready` shows, then the marker awaited
+  std::string ready;
+  std::string goal;
+  double limit;
+};
+
+void measure(const std::string& bin, const Screen& w, double seconds) {
+  PtySession s(bin + "/" + w.program, w.folder, {}, w.args);
+  if (!s.wait_for(w.ready, 10s)) return report_missing(w.name, w.goal, "screen not shown");
+  if (!w.keys.empty()) {
+    s.send(w.keys);
+    if (!s.wait_for(w.marker, 60s)) return report_missing(w.name, w.goal, "screen not shown");
+  }
+  std::this_thread::sleep_for(500ms);  // settled
+  const double share = cpu_share(s, seconds);
+  report(w.name, fixed(share, 2, "%"), w.goal, share <= w.limit);
+}
+
+void start_up(const std::string& bin, const std::string& folder) {
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    PtySession s(bin + "/kv37", folder, {});
+    if (!s.wait_for(kMenuTitle, 5s))
+      return report_missing("start-up kv37 to menu", "<= 200 ms", "menu not shown");
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    s.send("S");
+    s.wait_exit(3s);
+  }
+  const double med = median(ms);
+  report("start-up kv37 to menu drawn (median of 20)", fixed(med, 1, "ms"), "<= 200 ms",
+         med <= 200);
+}
+
+void big_help_file(const std::string& bin, const fs::path& folder) {
+  const fs::path file = folder / "BIG.TXT";
+  const long long size = 100LL * 1000 * 1000;
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::string line;
+    long long written = 0;
+    for (long n = 1; written < size; ++n) {
+      char head[32];
+      std::snprintf(head, sizeof head, "KVLINE%07ld", n);
+      line = std::string(head) + " CQ CQ CQ DE Q0XYZ Q0XYZ Q0XYZ PSE K - PRUEBA DE PAGINADOR\r\n";
+      out << line;
+      written += static_cast<long long>(line.size());
+    }
+  }
+  const double file_mb = static_cast<double>(fs::file_size(file)) / 1e6;
+  const auto t0 = std::chrono::steady_clock::now();
+  PtySession s(bin + "/kv37hlp", folder.string(), {}, {file.string()});
+  const bool shown = s.wait_for("KVLINE0000001", 30s);
+  const double first_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::this_thread::sleep_for(300ms);
+  const double peak_mb = static_cast<double>(s.peak_memory_kb()) / 1024.0 * 1.048576;
+  fs::remove(file);
+  if (!shown) return report_missing("help pager 100 MB: first page", "<= 1 s", "not shown in 30 s");
+  report("help pager 100 MB: time to first page", fixed(first_s, 3, "s"), "<= 1 s", first_s <= 1);
+  report("help pager 100 MB: peak memory (VmHWM)", fixed(peak_mb, 0, "MB"),
+         "<= " + fixed(3 * file_mb, 0, "MB"), peak_mb <= 3 * file_mb);
+}
+
+int run(const std::string& bin, const fs::path& source, double seconds) {
+  const fs::path root = fs::temp_directory_path() / ("kv_programs_" + std::to_string(::getpid()));
+  const fs::path plain = root / "plain", fast = root / "fast", wpm30 = root / "wpm30";
+  write_settings(source, plain, {});
+  // Characters that sound nothing reach the page pause in seconds; it waits for a key.
+  write_settings(source, fast, {{16, " .01 "}, {17, " .03 "}, {27, " 0 "}});
+  write_settings(source, wpm30, {{16, " .6983333 "}, {17, " 2.095 "}});
+
+  PulseServer server;
+  if (!server.ready()) {
+    report_missing("programs", "", "pulseaudio did not start");
+    return 0;
+  }
+  ::unsetenv("KV_SOUND");  // the default device: the private server
+  start_up(bin, plain.string());
+  const std::vector<Screen> screens{
+      {"cpu kv37 waiting in its menu",
+       "kv37",
+       plain.string(),
+       {},
+       "",
+       "",
+       kMenuTitle,
+       kWaitGoal,
+       0.5},
+      {"cpu kv37 waiting in a page pause",
+       "kv37",
+       fast.string(),
+       {},
+       "A",
+       "SECUENCIA EN PAUSA INFINITA",
+       kMenuTitle,
+       kWaitGoal,
+       0.5},
+      {"cpu kv37 waiting in the configuration screen",
+       "kv37",
+       plain.string(),
+       {},
+       "C",
+       "CONFIGURACION",
+       kMenuTitle,
+       kWaitGoal,
+       0.5},
+      {"cpu kv37hlp waiting in the help pager",
+       "kv37hlp",
+       plain.string(),
+       {},
+       "",
+       "",
+       "KV37",
+       kWaitGoal,
+       0.5},
+      {"cpu kv39 waiting in its menu",
+       "kv39",
+       plain.string(),
+       {},
+       "",
+       "",
+       "TRANSMISION",
+       kWaitGoal,
+       0.5},
+      {"cpu kv37 sounding the random series at 30 WPM",
+       "kv37",
+       wpm30.string(),
+       {},
+       "A",
+       "PPM",
+       kMenuTitle,
+       "<= 5 %",
+       5},
+  };
+  for (const auto& w : screens) measure(bin, w, seconds);
+  big_help_file(bin, root);
+  fs::remove_all(root);
+  return 0;
+}
+
 }  // namespace
+}  // namespace kv::bench
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s BIN_DIR RUN_DIR [SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [SECONDS]\n", argv[0]);
     return 2;
   }
-  const std::string bin = argv[1], run = argv[2];
-  const double secs = argc > 3 ? std::atof(argv[3]) : 10.0;
-  const std::vector<std::string> env{"KV_SOUND=none"};
-
-  // Start-up: exec to the menu title on the terminal.
-  std::vector<double> starts;
-  for (int i = 0; i < 20; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    PtySession s(bin + "/kv37", run, env);
-    if (!s.wait_for(kMenuTitle, 5s)) {
-      std::fprintf(stderr, "kv37 did not show its menu\n");
-      return 1;
-    }
-    starts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    s.send("S");
-    s.wait_exit(2s);
-  }
-  double st = kv::bench::median(starts);
-  report("start-up to menu (median of 20)", st, "ms", "<= 200", st <= 200);
-
-  struct Waiting {
-    const char* name;
-    std::string keys;
-    std::string marker;
-  };
-  const std::vector<Waiting> waits{
-      {"cpu kv37 main menu", "", ""},
-      {"cpu kv37 configuration screen", "C", "CONFIGURACION GENERAL DE PARAMETROS"},
-      {"cpu kv37hlp pager", "H", "KV37.HLP"},
-      {"cpu kv39 menu", "E", "MODULO DE TRANSMISION DE CW"},
-  };
-  for (const auto& w : waits) {
-    PtySession s(bin + "/kv37", run, env);
-    if (!s.wait_for(kMenuTitle, 5s)) return 1;
-    if (!w.keys.empty()) {
-      s.send(w.keys);
-      if (!s.wait_for(w.marker, 5s)) {
-        std::printf("%-34s %10s\n", w.name, "n/a");
-        continue;
-      }
-    }
-    std::this_thread::sleep_for(300ms);
-    // The child's CPU counts: measure the newest program of the session.
-    double share = cpu_share(s, secs);
-    if (w.keys == "H" || w.keys == "E") {
-      // kv37 waits in waitpid; the child does the work: read it from /proc.
-      std::string cmd = "pgrep -n -P " + std::to_string(s.pid());
-      FILE* p = popen(cmd.c_str(), "r");
-      int child = 0;
-      if (p && std::fscanf(p, "%d", &child) == 1 && child > 0) {
-        auto ticks = [&] {
-          std::ifstream f("/proc/" + std::to_string(child) + "/stat");
-          std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-          auto cp = all.rfind(')');
-          unsigned long u = 0, k = 0;
-          if (cp != std::string::npos)
-            std::sscanf(all.c_str() + cp + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &u, &k);
-          return static_cast<double>(u + k) / static_cast<double>(sysconf(_SC_CLK_TCK));
-        };
-        double c0 = ticks();
-        auto t0 = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - t0 < std::chrono::duration<double>(secs)) {
-          std::this_thread::sleep_for(100ms);
-          s.drain_output();
-        }
-        share = 100.0 * (ticks() - c0) /
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      }
-      if (p) pclose(p);
-    }
-    report(w.name, share, "%", "<= 0.5", share <= 0.5);
-  }
-
-  // Sounding: the random series drill at the speed of the settings file.
-  {
-    PtySession s(bin + "/kv37", run, env);
-    if (!s.wait_for(kMenuTitle, 5s)) return 1;
-    s.send("A");
-    std::this_thread::sleep_for(500ms);
-    double share = cpu_share(s, secs);
-    report("cpu kv37 random series sounding", share, "%", "<= 5", share <= 5);
-  }
-  return 0;
+  return kv::bench::run(std::filesystem::absolute(argv[1]).string(),
+                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atof(argv[3]) : 10.0);
 }

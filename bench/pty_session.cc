@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -77,18 +78,25 @@ void PtySession::send(const std::string& keys) {
 }
 
 double PtySession::cpu_seconds() const {
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto close_paren = s.rfind(')');
-  if (close_paren == std::string::npos) return 0;
-  std::istringstream in(s.substr(close_paren + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
+  // Every thread's run time in ns (the audio thread's too), finer than the
+  // clock ticks of /proc/PID/stat.
+  namespace fs = std::filesystem;
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+    std::ifstream f(task.path() / "schedstat");
+    unsigned long long run_ns = 0;
+    if (f >> run_ns) total += static_cast<double>(run_ns) / 1e9;
   }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return total;
+}
+
+long PtySession::peak_memory_kb() const {
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
 }
 
 int PtySession::wait_exit(std::chrono::milliseconds timeout) {
@@ -105,7 +113,9 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
   return -1;
 }
 
-double median(std::vector<double> v) { return percentile(std::move(v), 50); }
+double median(std::vector<double> v) {
+  return percentile(std::move(v), 50);
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;

@@ -21,8 +21,10 @@ class PtySession {
   // call), or the timeout passes. Returns whether it appeared.
   bool wait_for(const std::string& text, std::chrono::milliseconds timeout);
   void send(const std::string& keys);
-  // User + system CPU seconds used so far by the program.
+  // CPU seconds used so far by the program's threads.
   double cpu_seconds() const;
+  // The most resident memory the program has had (VmHWM), in KiB; -1 if gone.
+  long peak_memory_kb() const;
   // Waits for the program to end; returns its wait status or -1 on timeout.
   int wait_exit(std::chrono::milliseconds timeout);
   pid_t pid() const { return pid_; }

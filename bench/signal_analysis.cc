@@ -1,0 +1,109 @@
+#include "signal_analysis.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kv::bench {
+
+namespace {
+constexpr double kRate = 48000;
+}
+
+std::vector<double> tone_envelope(const std::vector<float>& s, double hz, size_t window) {
+  std::vector<double> env(s.size(), 0.0);
+  if (window == 0 || s.size() < window) return env;
+  const double w = 2 * std::numbers::pi * hz / kRate;
+  double sum_i = 0, sum_q = 0;
+  std::vector<double> in(s.size()), qu(s.size());
+  for (size_t k = 0; k < s.size(); ++k) {
+    const double phase = w * static_cast<double>(k);
+    in[k] = s[k] * std::cos(phase);
+    qu[k] = s[k] * std::sin(phase);
+  }
+  const auto n = static_cast<double>(window);
+  for (size_t k = 0; k < s.size(); ++k) {
+    sum_i += in[k];
+    sum_q += qu[k];
+    if (k >= window) {
+      sum_i -= in[k - window];
+      sum_q -= qu[k - window];
+    }
+    env[k] = 2 * std::hypot(sum_i, sum_q) / n;
+  }
+  return env;
+}
+
+std::vector<Edge> level_crossings(const std::vector<double>& e, double level) {
+  std::vector<Edge> edges;
+  for (size_t k = 1; k < e.size(); ++k) {
+    const bool was = e[k - 1] >= level, is = e[k] >= level;
+    if (was == is) continue;
+    const double f = (level - e[k - 1]) / (e[k] - e[k - 1]);
+    edges.push_back({static_cast<double>(k - 1) + f, is});
+  }
+  return edges;
+}
+
+void fft(std::vector<std::complex<double>>& x) {
+  const size_t n = x.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double a = -2 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> wl(std::cos(a), std::sin(a));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1);
+      for (size_t k = 0; k < len / 2; ++k) {
+        const auto u = x[i + k], v = x[i + k + len / 2] * w;
+        x[i + k] = u + v;
+        x[i + k + len / 2] = u - v;
+        w *= wl;
+      }
+    }
+  }
+}
+
+std::vector<double> welch_power(const std::vector<float>& s, size_t n) {
+  std::vector<double> power(n / 2 + 1, 0.0), window(n);
+  for (size_t k = 0; k < n; ++k)
+    window[k] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(k) /
+                                     static_cast<double>(n));
+  std::vector<std::complex<double>> x(n);
+  for (size_t at = 0; at + n <= s.size(); at += n / 2) {
+    for (size_t k = 0; k < n; ++k) x[k] = s[at + k] * window[k];
+    fft(x);
+    for (size_t k = 0; k <= n / 2; ++k) power[k] += std::norm(x[k]);
+  }
+  return power;
+}
+
+double far_energy_db(const std::vector<double>& power, size_t n, double tone_hz, double width_hz) {
+  double far = 0, all = 0;
+  for (size_t k = 0; k < power.size(); ++k) {
+    const double f = static_cast<double>(k) * kRate / static_cast<double>(n);
+    all += power[k];
+    if (std::fabs(f - tone_hz) > width_hz) far += power[k];
+  }
+  return 10 * std::log10(far / all);
+}
+
+double slope(const std::vector<double>& x, const std::vector<double>& y) {
+  const size_t n = x.size();
+  if (n < 2) return 0;
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < n; ++i) mx += x[i], my += y[i];
+  mx /= static_cast<double>(n);
+  my /= static_cast<double>(n);
+  double sxy = 0, sxx = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+  }
+  return sxx > 0 ? sxy / sxx : 0;
+}
+
+}  // namespace kv::bench
