@@ -79,6 +79,10 @@ class RealOutput final : public RealToneOutput {
     check();
   }
 
+  int64_t last_start_output_ns() const override {
+    return device_ ? device_->last_start_output_ns() : 0;
+  }
+
   // Silence from the start: the user has been told already.
   void told() { told_ = true; }
 

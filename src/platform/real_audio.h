@@ -3,6 +3,7 @@
 // unset (default device), "none", "wav:PATH", or part of a device name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ class RealToneOutput : public ToneOutput {
   // only from within sound(), drain() and reacquire(), or right away here
   // when such news is waiting.
   virtual void set_notice(std::function<void(std::string_view)> notice) = 0;
+  // When the first sample of the latest request left the audio device, by
+  // PortAudio's output time, on the steady clock in ns; 0 until then, and
+  // always 0 without a device. For measuring latency.
+  virtual int64_t last_start_output_ns() const { return 0; }
 };
 
 // Opens the output `kv_sound` asks for. When the device (or the WAV file)

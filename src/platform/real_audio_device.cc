@@ -86,6 +86,7 @@ class PortAudioOutput final : public DeviceToneOutput {
   void reacquire() override;
   bool failed() const override { return !failure_.empty(); }
   std::string failure() const override { return failure_; }
+  int64_t last_start_output_ns() const override { return watch_output_ns_.load(); }
   ToneRenderer take_renderer() override {
     std::lock_guard lock(mu_);
     return std::move(renderer_);
@@ -116,6 +117,8 @@ class PortAudioOutput final : public DeviceToneOutput {
   ToneRenderer renderer_;  // guarded by mu_
   std::atomic<int64_t> last_callback_ns_{0};
   std::atomic<bool> stream_finished_{false};
+  int64_t watch_start_ = -1;  // the latest request's first sample; guarded by mu_
+  std::atomic<int64_t> watch_output_ns_{0};
 };
 
 bool PortAudioOutput::start(std::string& error) {
@@ -187,13 +190,24 @@ void PortAudioOutput::stop() {
 }
 
 int PortAudioOutput::callback(const void*, void* out, unsigned long frames,
-                              const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
+                              const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags,
+                              void* self) {
   auto* me = static_cast<PortAudioOutput*>(self);
+  const int64_t now = steady_ns();
   {
     std::lock_guard lock(me->mu_);
+    const int64_t first = me->renderer_.position();
     me->renderer_.render(static_cast<float*>(out), frames);
+    const int64_t at = me->watch_start_ - first;
+    if (at >= 0 && at < static_cast<int64_t>(frames) && time) {
+      // PortAudio's times are on its own clock: only their difference counts.
+      const double ahead_s = time->outputBufferDacTime - time->currentTime +
+                             static_cast<double>(at) / static_cast<double>(kSampleHz);
+      me->watch_output_ns_.store(now + static_cast<int64_t>(ahead_s * 1e9));
+      me->watch_start_ = -1;
+    }
   }
-  me->last_callback_ns_.store(steady_ns(), std::memory_order_relaxed);
+  me->last_callback_ns_.store(now, std::memory_order_relaxed);
   me->cv_.notify_all();
   return paContinue;
 }
@@ -238,6 +252,8 @@ void PortAudioOutput::sound(const ToneRequest& request) {
   {
     std::lock_guard lock(mu_);
     start = renderer_.submit(request);
+    watch_start_ = start;
+    watch_output_ns_.store(0);
   }
   wait_until([&] { return start - renderer_.position() <= kLeadSamples; });
 }

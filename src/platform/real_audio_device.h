@@ -3,6 +3,7 @@
 // The only user of <portaudio.h> is real_audio_device.cc.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ class DeviceToneOutput : public ToneOutput {
   // then on every call returns at once.
   virtual bool failed() const = 0;
   virtual std::string failure() const = 0;
+  // When the first sample of the latest request left the device, by
+  // PortAudio's output time, on the steady clock in ns; 0 until it has been
+  // rendered. For measuring latency.
+  virtual int64_t last_start_output_ns() const = 0;
   // What was queued when the device failed, to carry on without it.
   virtual ToneRenderer take_renderer() = 0;
 };

@@ -96,6 +96,7 @@ PulseServer::PulseServer() {
     keep_alive_ = spawn_child({"pacat", "--latency-msec=10", "--rate=48000", "--channels=1",
                                "--format=float32le", "--raw", "/dev/zero"},
                               dir_ / "pacat.log");
+    std::this_thread::sleep_for(500ms);  // connected and playing
   }
 }
 
