@@ -6,17 +6,34 @@ namespace kv {
 
 void send_gap(Session& s, float ticks) { s.console.gap(s.settings.silent_hz, ticks); }
 
+namespace {
+
+// The slowest the configuration screen sets: 4 WPM and a character pause of
+// 99. Only a damaged file holds more, and a character of minutes would keep
+// Escape waiting as long: such values are sounded at these limits instead.
+constexpr float kLongestDotTicks = kSpeedConstant / 4.0f;
+constexpr float kLongestDashTicks = 3.0f * kLongestDotTicks;
+constexpr float kLongestCharPause = 99.0f;
+
+float element_ticks(float ticks, float longest) { return ticks > longest ? longest : ticks; }
+
+}  // namespace
+
 void send_morse_char(Session& s, std::string_view c) {
   const MorseEntry* e = s.table->find(c);
   if (e == nullptr) return;
   if (s.table->echo_first) s.screen().print(e->echo);
   for (size_t i = 0; i < e->pattern.size(); ++i) {
     const PracticeSettings& st = s.settings;
-    s.console.tone(st.tone_hz, e->pattern[i] == '.' ? st.dot_ticks : st.dash_ticks);
-    if (i + 1 < e->pattern.size()) send_gap(s, s.settings.dot_ticks);
+    s.console.tone(st.tone_hz, e->pattern[i] == '.'
+                                   ? element_ticks(st.dot_ticks, kLongestDotTicks)
+                                   : element_ticks(st.dash_ticks, kLongestDashTicks));
+    if (i + 1 < e->pattern.size())
+      send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
   }
-  if (e->extra_gap) send_gap(s, s.settings.dot_ticks);
-  send_gap(s, s.settings.dot_ticks * s.settings.char_pause);
+  if (e->extra_gap) send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
+  send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks) *
+                  element_ticks(s.settings.char_pause, kLongestCharPause));
   if (!s.table->echo_first) s.screen().print(e->echo);
 }
 

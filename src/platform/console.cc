@@ -92,8 +92,10 @@ void Console::wait_seconds_or_key(double seconds) {
     double elapsed = now().seconds_since_midnight - start;
     if (elapsed < 0) elapsed += 86400.0;
     if (elapsed >= whole) return;
-    int slice = static_cast<int>(std::ceil((whole - elapsed) * 1000.0));
-    std::string k = next_key(slice < kWaitSliceMs ? slice : kWaitSliceMs);
+    // In double: a wait of 1E+38 s from a damaged file overflows an int.
+    const double left_ms = std::ceil((whole - elapsed) * 1000.0);
+    const int slice = left_ms < kWaitSliceMs ? static_cast<int>(left_ms) : kWaitSliceMs;
+    std::string k = next_key(slice);
     if (!k.empty()) {
       unread(std::move(k));
       return;

@@ -19,9 +19,10 @@ namespace kv {
 
 namespace {
 
-// More than any real settings file holds; a name pointing at something
-// endless reads as a short file instead of filling memory.
-constexpr std::streamsize kMaxFileBytes = 1 << 20;
+// Far more than any real settings file holds (memories of a megabyte each
+// still load); a name pointing at something endless reads as a short file
+// instead of filling memory.
+constexpr std::streamsize kMaxFileBytes = 64 << 20;
 constexpr int kLines = 35;
 
 std::string missing_file_message(const std::filesystem::path& folder) {
