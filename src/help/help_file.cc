@@ -11,7 +11,7 @@
 namespace kv {
 
 namespace {
-constexpr size_t kChunkBytes = 1 << 20;
+constexpr size_t kChunkBytes = 1 << 16;
 
 HelpFile open_exact(const std::filesystem::path& path) {
   return HelpFile(std::fopen(path.c_str(), "rb"));

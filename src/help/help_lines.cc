@@ -8,7 +8,9 @@
 namespace kv {
 
 namespace {
-constexpr size_t kBlockBytes = 1 << 20;
+// Text blocks grow from 16 KB to 1 MB, so a short file takes little memory.
+constexpr size_t kFirstBlockBytes = 1 << 14;
+constexpr size_t kMaxBlockBytes = 1 << 20;
 // Bytes of a line kept before conversion: 78 characters of UTF-8 at most.
 constexpr size_t kRawKeep = 4 * kHelpLineChars + 1;
 constexpr char kCtrlZ = 26;
@@ -74,10 +76,11 @@ HelpLines::HelpLines() {
 void HelpLines::append(std::string_view text) {
   if (text.size() > kHelpLineChars) text = text.substr(0, kHelpLineChars);
   if (text.size() > free_left_) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
-    bytes_used_ += kBlockBytes;
+    const size_t bytes = blocks_.size() >= 6 ? kMaxBlockBytes : kFirstBlockBytes << blocks_.size();
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    bytes_used_ += bytes;
     free_ = blocks_.back().get();
-    free_left_ = kBlockBytes;
+    free_left_ = bytes;
   }
   HelpLine& line = records_.emplace_back();
   bytes_used_ += sizeof(HelpLine);
