@@ -240,6 +240,57 @@ TEST_F(HelpViewerTest, LongPathKeepsItsEndOnTheBar) {
   EXPECT_EQ(window_row(s, 3), "X");
 }
 
+// Files that are not quite text are shown as far as they are text: each line
+// its first 78 bytes, control bytes as their glyphs, and the pager still
+// pages and ends on Escape.
+struct OddFile {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> rows;  // window rows from the top, trailing blanks removed
+};
+
+std::string byte_run(int from, int to) {
+  std::string s;
+  for (int b = from; b <= to; ++b) s += static_cast<char>(b);
+  return s;
+}
+
+TEST_F(HelpViewerTest, OddFilesAreShownAsFarAsTheyAreText) {
+  std::string binary;
+  for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
+  const std::vector<OddFile> cases = {
+      {"NUL bytes", std::string("CQ\0DE\r\nK", 8), {std::string("CQ\0DE", 5), "K"}},
+      {"CR-only lines", "CQ\rDE\rK\r", {"CQ", "DE", "K", ""}},
+      {"invalid UTF-8 kept as CP437",
+       "se\xC3\xB1"
+       "al\r\nmal \xC3(\xFF\r\n",
+       {"se\xA4"
+        "al",
+        "mal \xC3(\xFF"}},
+      {"a line of megabytes",
+       std::string(3 << 20, 'x') + "\r\nNEXT",
+       {std::string(78, 'x'), "NEXT"}},
+      // LF and CR end lines, the tab expands, Ctrl-Z ends the text.
+      {"binary", binary, {byte_run(0, 8), byte_run(11, 12), byte_run(14, 25), ""}},
+  };
+  for (const OddFile& c : cases) {
+    testing::FakePlatform fp;
+    RecordingDisplay display;
+    Platform platform{display, fp.keyboard, fp.tone, fp.wall, fp.launcher};
+    write("ODD.TXT", c.bytes);
+    for (unsigned char k : {scan::kEnd, scan::kPgUp, scan::kDown, scan::kHome})
+      fp.keyboard.press(extended_key(k));
+    fp.keyboard.press(kEsc);
+    EXPECT_EQ(run_help_viewer(platform, {"ODD.TXT"}, dir_), 0) << c.name;
+    ASSERT_FALSE(display.shown.empty()) << c.name;
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(window_row(display.shown.front(), 3 + static_cast<int>(i)), c.rows[i])
+          << c.name << ", row " << i;
+    EXPECT_TRUE(fp.keyboard.empty()) << c.name;
+    EXPECT_TRUE(display.shown.back().cursor_visible()) << c.name;
+  }
+}
+
 TEST(FirstWordTest, SkipsBlanksAndControlsAndStopsAtTheNext) {
   EXPECT_EQ(first_word("  \t NOTAS.TXT  OTRA"), "NOTAS.TXT");
   EXPECT_EQ(first_word("A\x01"

@@ -133,6 +133,47 @@ TEST_F(TextSending, NameTypedWithLeadingBlanksInLowerCase) {
   EXPECT_EQ(keyed(), ". ");
 }
 
+// Files that are not quite text are sent as far as they are text: bytes
+// outside the table are neither keyed nor echoed, and every line end counts.
+class OddTextFiles : public TextSending, public ::testing::WithParamInterface<CharCase> {};
+
+TEST_P(OddTextFiles, SentAsFarAsTheyAreText) {
+  const CharCase& c = GetParam();
+  send(c.bytes);
+  EXPECT_EQ(p.row(1) + "|" + p.row(2), c.echo);
+  EXPECT_EQ(keyed(), c.keyed);
+  EXPECT_TRUE(end_prompt_shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OddTextFiles,
+    ::testing::Values(CharCase{"NulBytes", std::string("E\0T\r\n\0", 6), "ET|", ". - "},
+                      CharCase{"CrOnlyLines", "E\rT\r", "E|T", ". - "},
+                      CharCase{"InvalidUtf8KeptAsCp437", "E\xC3T\xFF\n\xC3", "ET|", ". - "}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(TextSending, BinaryFileIsSentToItsEndWithinTheTextRows) {
+  std::string bytes;
+  for (int round = 0; round < 8; ++round)
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  p.keyboard.press_at(testing::seconds(3600), enter());
+  end_key_set = true;
+  send(bytes);
+  EXPECT_FALSE(audible().empty());
+  EXPECT_TRUE(end_prompt_shown());
+  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
+}
+
+TEST_F(TextSending, LineOfMegabytesSendsUntilEscape) {
+  p.keyboard.press_at(testing::seconds(5), esc());
+  end_key_set = true;
+  send(std::string(2 << 20, 'E') + "\nT\n");
+  EXPECT_EQ(p.row(1).substr(0, 10), std::string(10, 'E'));
+  EXPECT_FALSE(end_prompt_shown());
+  EXPECT_LT(audible().size(), 100u);
+}
+
 struct Refusal {
   const char* name;
   std::string file_name;
