@@ -39,6 +39,9 @@ test-sanitize:
 bench: build
 	@./bench/run $(BUILD)
 
+# Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each; FUZZ_RUNS=n
+# runs n inputs instead of a time).
+FUZZ_SECONDS ?= 60
 fuzz:
 	@./fuzz/run $(FUZZ_SECONDS)
 
