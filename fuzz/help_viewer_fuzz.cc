@@ -1,5 +1,6 @@
 // The help viewer under any file and any paging keys: it shows the file,
 // pages, and leaves on Escape with the cursor back, without waiting on.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
