@@ -5,18 +5,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build run test test-sanitize deps bench fuzz clean format
+.PHONY: all build run test test-sanitize deps bench fuzz clean format configure
 
 all: build
 
 deps:
 	@./.ci/deps
 
-$(BUILD)/CMakeCache.txt:
-	@pkg-config --exists ncursesw portaudio-2.0 gtest || ./.ci/deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+# Installing what is missing is quick when nothing is: it runs on every build.
+configure:
+	@./.ci/deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The run folder keeps what the user saved: files are copied only when absent.
