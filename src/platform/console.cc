@@ -39,12 +39,12 @@ void Console::program_function_key(int n, std::string text) {
 }
 
 std::string Console::next_key(int timeout_ms) {
+  present();
   if (!pending_.empty()) {
     std::string k = std::move(pending_.front());
     pending_.pop_front();
     return k;
   }
-  present();
   std::string k = platform_.keyboard.read_key(timeout_ms);
   if (k.size() == 2 && k[0] == '\0') {
     auto it = function_keys_.find(static_cast<unsigned char>(k[1]));

@@ -1,9 +1,9 @@
-// The rhythm of kv39's waiting loops: a key is looked for, then one dot of
-// silence is sounded, so keys are taken once per dot and a character typed
-// goes out as soon as the gap in progress ends. A dot from a damaged settings
-// file must not stall the loops: one that plays nothing is replaced by a short
-// bounded wait for a key, and an idle gap never lasts longer than the dot of
-// the slowest speed (4 WPM).
+// The rhythm of kv39's waiting loops: a key is looked for, then the loop
+// waits one dot for the next. The wait is silence either way; waiting for
+// the key itself instead of queueing a dot of silence lets a character typed
+// now start at once. A dot from a damaged settings file must not stall or
+// spin the loops: a dot that plays nothing waits a short bounded time, and a
+// wait never lasts longer than the dot of the slowest speed (4 WPM).
 #pragma once
 
 #include <string>
@@ -12,15 +12,18 @@
 
 namespace kv {
 
-// The longest idle gap: the dot of 4 WPM, in ticks.
+// The longest idle wait: the dot of 4 WPM, in ticks.
 inline constexpr float kMaxIdleGapTicks = kSpeedConstant / 4.0f;
 
-// The next key, or "" when none. Never blocks while the idle gap sounds;
-// waits at most a few tens of milliseconds when the gap would play nothing.
+// The next key, or "" when none. Never blocks.
 std::string poll_idle_key(Session& s);
 
-// One dot of silence between two looks at the keyboard (at most
-// kMaxIdleGapTicks).
+// Waits one dot (at most kMaxIdleGapTicks) or until a key arrives; the key
+// stays unread for the next poll_idle_key().
 void idle_gap(Session& s);
+
+// Sounds one dot of silence (at most kMaxIdleGapTicks; nothing when it
+// would play nothing), as the screens do before they are drawn.
+void dot_gap(Session& s);
 
 }  // namespace kv

@@ -114,17 +114,31 @@ TEST_F(Sending, TypedBlankIsEchoedWithoutSilence) {
   EXPECT_EQ(tones(), "S20000x1.0475 T500x1.0475 S20000x3.1425 T500x1.0475 S20000x3.1425");
 }
 
-TEST_F(Sending, IdleLoopPollsOnceADotAndKeysAtOnce) {
-  // A key typed while idle goes out as soon as the one-dot gap in progress ends.
+TEST_F(Sending, KeyTypedWhileIdleStartsAtOnce) {
+  // Waiting queues no silence, so a key typed after a pause is keyed the
+  // moment it arrives; only the screen's one-dot gap comes before it.
   const int64_t dot = testing::tick_counts(s.settings.dot_ticks);
   p.keyboard.press_at(10 * dot + 5, "E");
   p.keyboard.press_at(20 * dot, esc());
   keyboard_sending(s);
-  ASSERT_GE(p.tone.tones.size(), 12u);
-  for (size_t i = 0; i < 12; ++i)
-    EXPECT_EQ(testing::describe(p.tone.tones[i].request), "S20000x1.0475");
-  EXPECT_EQ(p.tone.tones[12].start, 12 * dot);
-  EXPECT_EQ(testing::describe(p.tone.tones[12].request), "T500x1.0475");
+  ASSERT_GE(p.tone.tones.size(), 2u);
+  EXPECT_EQ(testing::describe(p.tone.tones[0].request), "S20000x1.0475");
+  EXPECT_EQ(p.tone.tones[1].start, 10 * dot + 5);
+  EXPECT_EQ(testing::describe(p.tone.tones[1].request), "T500x1.0475");
+}
+
+TEST_F(Sending, KeysTypedAheadKeepTheCharacterGap) {
+  // The second key arrives while the first character's gap still runs: it
+  // starts when that gap ends, never sooner.
+  const int64_t dot = testing::tick_counts(s.settings.dot_ticks);
+  p.keyboard.press_at(5 * dot, "E");
+  p.keyboard.press_at(5 * dot + 10, "E");
+  p.keyboard.press_at(30 * dot, esc());
+  keyboard_sending(s);
+  ASSERT_GE(p.tone.tones.size(), 5u);
+  EXPECT_EQ(p.tone.tones[1].start, 5 * dot);
+  EXPECT_EQ(p.tone.tones[3].start,
+            5 * dot + dot + testing::tick_counts(s.settings.dot_ticks * s.settings.char_pause));
 }
 
 struct SpeedCase {

@@ -46,7 +46,7 @@ void enter_memory(Session& s, size_t index) {
 }  // namespace
 
 void edit_memories(Session& s) {
-  idle_gap(s);
+  dot_gap(s);
   draw_memories(s);
   for (;;) {
     const std::string key = upper_ascii(poll_idle_key(s));

@@ -70,7 +70,7 @@ void speed_down(Session& s) {
 }
 
 void build_send_screen(Session& s) {
-  idle_gap(s);
+  dot_gap(s);
   Screen& sc = s.screen();
   sc.set_mode(ScreenMode::graphics_80x60);
   sc.clear();

@@ -88,9 +88,14 @@ MenuResult transmit_menu(TransmitSession& t) {
     bool redraw = false;
     while (!redraw) {
       const std::string key = upper_ascii(poll_idle_key(s));
-      idle_gap(s);
       draw_clock(s, date);
-      idle_gap(s);
+      // Waiting takes the next key early; a key already taken is acted on
+      // at once, so nothing typed after S is swallowed before kv37 reads it.
+      if (key.empty()) {
+        idle_gap(s);
+        idle_gap(s);
+        continue;
+      }
       if (key == "E") {
         keyboard_sending(s);
       } else if (key == "G") {

@@ -115,9 +115,9 @@ TEST_F(Program, ClockRunsWhileTheMenuWaits) {
   EXPECT_EQ(p.screen().text_at(2, 70, 11), "12:00:07 \xFE\xFE");
   EXPECT_EQ(p.screen().at(2, 70).fg, 2);
   EXPECT_EQ(p.screen().at(2, 79).fg, 6);
-  // Two silent one-dot gaps a pass, and nothing else.
+  // The menu waits for keys in silence: nothing is sounded at all.
   EXPECT_EQ(audible_hz(), "");
-  EXPECT_EQ(p.tone.tones.front().request.ticks, 20.95f / 20);
+  EXPECT_TRUE(p.tone.tones.empty());
 }
 
 // The tone of the file is kept for kv37, every tone here is 500 Hz.
@@ -176,7 +176,6 @@ TEST_F(Program, LeavingWritesNothing) {
 TEST_F(Program, OtherMenuKeysAreIgnored) {
   keys("AQZ1" + enter() + esc() + "s");
   EXPECT_EQ(run(), 0);
-  EXPECT_TRUE(p.tone.tones.size() > 0);
   EXPECT_EQ(audible_hz(), "");
   EXPECT_EQ(p.screen().mode(), ScreenMode::graphics_80x30);
 }
