@@ -1,6 +1,8 @@
 #include "platform/paced_tone_output.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace kv {
@@ -11,13 +13,23 @@ constexpr int64_t kSliceNs = 50'000'000;  // longest single sleep
 constexpr size_t kBlockSamples = 4800;    // 100 ms: the recording grows in these
 }  // namespace
 
+int64_t SteadyPaceClock::now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SteadyPaceClock::sleep_until_ns(int64_t t) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
+}
+
 PacedToneOutput::PacedToneOutput(PaceClock& clock, SampleSink* sink, int64_t lead_samples,
-                                 ToneRenderer renderer)
+                                 ToneRenderer renderer, int64_t base_ns)
     : clock_(clock),
       sink_(sink),
       lead_(lead_samples),
       renderer_(std::move(renderer)),
-      base_ns_(clock.now_ns()),
+      base_ns_(base_ns >= 0 ? base_ns : clock.now_ns()),
       base_sample_(renderer_.position()),
       buffer_(kBlockSamples) {}
 
@@ -34,6 +46,10 @@ int64_t PacedToneOutput::now_sample() {
 
 void PacedToneOutput::catch_up() {
   const int64_t target = now_sample();
+  if (!sink_) {
+    renderer_.skip_to(target);
+    return;
+  }
   while (renderer_.position() < target) {
     const auto n = static_cast<size_t>(
         std::min<int64_t>(target - renderer_.position(), static_cast<int64_t>(buffer_.size())));
@@ -53,6 +69,15 @@ void PacedToneOutput::wait_until_sample(int64_t sample) {
                        (ahead % kSampleHz * kNsPerSecond + kSampleHz - 1) / kSampleHz;
     clock_.sleep_until_ns(std::min(at, clock_.now_ns() + kSliceNs));
   }
+}
+
+ToneRenderer PacedToneOutput::take_renderer() {
+  catch_up();
+  ToneRenderer taken = std::move(renderer_);
+  renderer_ = ToneRenderer();
+  base_ns_ = clock_.now_ns();
+  base_sample_ = 0;
+  return taken;
 }
 
 void PacedToneOutput::sound(const ToneRequest& request) {

@@ -1,7 +1,8 @@
 // A tone output with no device: time runs on a monotonic clock, 48000
 // samples a second, and the requests keep the same timing they would have on
 // a device. Rendered samples go to an optional sink (a WAV recording), and
-// the time between requests is written there as silence.
+// the time between requests is written there as silence. Without a sink the
+// time passes without rendering anything.
 //
 // sound() returns when no more than `lead_samples` remain before the request
 // starts, as with a device whose buffers must be filled ahead.
@@ -23,13 +24,21 @@ class PaceClock {
   virtual void sleep_until_ns(int64_t t) = 0;
 };
 
+// std::chrono::steady_clock.
+class SteadyPaceClock : public PaceClock {
+ public:
+  int64_t now_ns() override;
+  void sleep_until_ns(int64_t t) override;
+};
+
 class PacedToneOutput : public ToneOutput {
  public:
   static constexpr int64_t kDefaultLeadSamples = 512;
 
-  // Carries on from `renderer` (what a failed device had queued, say) from now.
+  // Carries on from `renderer` (what a failed device had queued, say): its
+  // position is the clock's `base_ns`, or now when that is negative.
   PacedToneOutput(PaceClock& clock, SampleSink* sink, int64_t lead_samples = kDefaultLeadSamples,
-                  ToneRenderer renderer = {});
+                  ToneRenderer renderer = {}, int64_t base_ns = -1);
   ~PacedToneOutput() override;  // writes the sink up to now
 
   void sound(const ToneRequest& request) override;
@@ -39,9 +48,13 @@ class PacedToneOutput : public ToneOutput {
 
   // Samples of the current time, counted as the renderer counts them.
   int64_t now_sample();
+  // Returns once the current time has reached `sample`.
+  void wait_until_sample(int64_t sample);
+  // Hands the queue over as it stands now, to play it elsewhere; this output
+  // is then empty.
+  ToneRenderer take_renderer();
 
  private:
-  void wait_until_sample(int64_t sample);
   void catch_up();  // renders up to now
 
   PaceClock& clock_;

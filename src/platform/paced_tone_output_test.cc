@@ -158,5 +158,43 @@ TEST(PacedToneOutput, CarriesOnWithAQueueItIsGiven) {
   EXPECT_EQ(static_cast<int64_t>(sink.samples.size()), samples_of(2) - 1000);
 }
 
+// A stopped device hands its queue over as it stood at the moment it
+// stopped; time since then counts, and the queue can be taken back, caught
+// up to now, to play on the device again.
+TEST(PacedToneOutput, CountsFromTheBaseGivenAndHandsTheQueueBack) {
+  FakePaceClock clock;
+  ToneRenderer renderer;
+  renderer.submit(gap(10));
+  const int64_t stopped_ns = clock.now;
+  clock.now += 200'000'000;  // noticed 200 ms later
+  PacedToneOutput out(clock, nullptr, kLead, std::move(renderer), stopped_ns);
+  EXPECT_EQ(out.now_sample(), 9600);
+  out.sound(gap(1));  // behind the gap: waits for it, not 200 ms longer
+  EXPECT_EQ(out.now_sample(), samples_of(10) - kLead);
+  out.sound(tone(2));
+  const int64_t tone_at = sample_at_counts(11 * 33 * 2048);
+  EXPECT_EQ(out.now_sample(), tone_at - kLead);
+  ToneRenderer back = out.take_renderer();
+  EXPECT_EQ(back.position(), tone_at - kLead);
+  EXPECT_EQ(back.sound_end(), sample_at_counts(13 * 33 * 2048));
+  // Nothing is left behind: this output is empty and waits for nothing.
+  const int64_t before = clock.now;
+  out.drain();
+  EXPECT_EQ(clock.now, before);
+}
+
+// Without a sink nothing is rendered: hours of waiting cost nothing, and
+// the time still counts.
+TEST(PacedToneOutput, WithoutASinkTimePassesWithoutRendering) {
+  FakePaceClock clock;
+  PacedToneOutput out(clock, nullptr, kLead);
+  out.sound(tone(1));
+  clock.now += int64_t{10} * 3600 * 1'000'000'000;
+  const int64_t start_sample = out.now_sample();
+  out.sound(tone(1));
+  out.sound(gap(1));
+  EXPECT_EQ(out.now_sample(), start_sample + samples_of(1) - kLead);
+}
+
 }  // namespace
 }  // namespace kv

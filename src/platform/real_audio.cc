@@ -1,8 +1,6 @@
 #include "platform/real_audio.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/paced_tone_output.h"
 #include "platform/real_audio_device.h"
@@ -16,19 +14,6 @@ namespace {
 // Set by the program that started a WAV recording, for its children: they
 // append to the file it names instead of starting it over.
 constexpr const char* kWavSessionVar = "KV_SOUND_WAV_SESSION";
-
-class SteadyPaceClock : public PaceClock {
- public:
-  int64_t now_ns() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void sleep_until_ns(int64_t t) override {
-    std::this_thread::sleep_until(
-        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t)));
-  }
-};
 
 std::string silent_notice(const std::string& why) {
   return "Sin sonido: " + why +

@@ -11,8 +11,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "platform/paced_tone_output.h"
 #include "platform/sound_choice.h"
 
 namespace kv {
@@ -23,7 +25,13 @@ constexpr unsigned long kFramesPerBuffer = 256;
 // Silence after opening, so the first element is not lost while the sound
 // server sets the new stream up.
 constexpr int64_t kPreRollSamples = 2880;  // 60 ms
+// Silence after restarting the open stream: PortAudio fills the device's
+// buffer with silence before the first callback, so nothing is lost.
+constexpr int64_t kRestartPreRollSamples = 256;
 constexpr int64_t kLeadSamples = 2 * kFramesPerBuffer;
+// After this much silence the stream stops, so a waiting program costs no
+// callbacks; the next audible request starts it again.
+constexpr int64_t kIdleStopSamples = 72000;  // 1.5 s
 // A device that has not asked for samples this long is taken for gone.
 constexpr auto kStallLimit = std::chrono::milliseconds(1500);
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
@@ -88,6 +96,7 @@ class PortAudioOutput final : public DeviceToneOutput {
   std::string failure() const override { return failure_; }
   int64_t last_start_output_ns() const override { return watch_output_ns_.load(); }
   ToneRenderer take_renderer() override {
+    if (paced_) return paced_->take_renderer();
     std::lock_guard lock(mu_);
     return std::move(renderer_);
   }
@@ -98,9 +107,14 @@ class PortAudioOutput final : public DeviceToneOutput {
   static void finished(void* self);
   // False, with failure_ set, when the device stopped playing. Not under mu_.
   bool healthy();
-  // Waits, under mu_, until `done()`; false when the device failed meanwhile.
-  template <typename Done>
-  bool wait_until(Done done);
+  // Waits until the position reaches `sample`, on the device or, once it has
+  // stopped for silence, in real time; false when the device failed.
+  bool wait_until(int64_t sample);
+  // Once the callback has stopped the stream for silence: time is paced on
+  // the clock from then on. Not under mu_.
+  void settle();
+  // Starts the stopped stream again; false, with failure_ set, when it would not.
+  bool resume();
   // Without mu_ (the audio thread needs it to finish). A healthy stream
   // plays out what it holds; a failed one is abandoned.
   void stop();
@@ -114,7 +128,12 @@ class PortAudioOutput final : public DeviceToneOutput {
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  ToneRenderer renderer_;  // guarded by mu_
+  ToneRenderer renderer_;  // guarded by mu_ while the stream runs
+  // Set by the callback when it stopped the stream for silence, and when.
+  std::atomic<bool> idle_stopped_{false};
+  int64_t idle_stopped_ns_ = 0;
+  SteadyPaceClock clock_;
+  std::optional<PacedToneOutput> paced_;  // holds the queue while stopped
   std::atomic<int64_t> last_callback_ns_{0};
   std::atomic<bool> stream_finished_{false};
   int64_t watch_start_ = -1;  // the latest request's first sample; guarded by mu_
@@ -154,6 +173,7 @@ bool PortAudioOutput::start(std::string& error) {
   params.sampleFormat = paFloat32;
   params.suggestedLatency = info ? info->defaultLowOutputLatency : 0.01;
   stream_finished_ = false;
+  idle_stopped_ = false;
   last_callback_ns_ = steady_ns();
   e = Pa_OpenStream(&stream_, nullptr, &params, static_cast<double>(kSampleHz), kFramesPerBuffer,
                     paNoFlag, &PortAudioOutput::callback, this);
@@ -178,7 +198,7 @@ bool PortAudioOutput::start(std::string& error) {
 void PortAudioOutput::stop() {
   StderrMuted quiet;
   if (stream_) {
-    if (failed())
+    if (failed() || idle_stopped_)
       Pa_AbortStream(stream_);
     else
       Pa_StopStream(stream_);
@@ -194,6 +214,7 @@ int PortAudioOutput::callback(const void*, void* out, unsigned long frames,
                               void* self) {
   auto* me = static_cast<PortAudioOutput*>(self);
   const int64_t now = steady_ns();
+  bool stop = false;
   {
     std::lock_guard lock(me->mu_);
     const int64_t first = me->renderer_.position();
@@ -206,20 +227,27 @@ int PortAudioOutput::callback(const void*, void* out, unsigned long frames,
       me->watch_output_ns_.store(now + static_cast<int64_t>(ahead_s * 1e9));
       me->watch_start_ = -1;
     }
+    if (me->renderer_.position() - me->renderer_.sound_end() >= kIdleStopSamples) {
+      // What this buffer holds is silence: dropping it loses nothing.
+      me->idle_stopped_ns_ = now;
+      me->idle_stopped_ = true;
+      stop = true;
+    }
   }
   me->last_callback_ns_.store(now, std::memory_order_relaxed);
   me->cv_.notify_all();
-  return paContinue;
+  return stop ? paAbort : paContinue;
 }
 
 void PortAudioOutput::finished(void* self) {
   auto* me = static_cast<PortAudioOutput*>(self);
-  me->stream_finished_ = true;
+  if (!me->idle_stopped_) me->stream_finished_ = true;
   me->cv_.notify_all();
 }
 
 bool PortAudioOutput::healthy() {
   if (failed()) return false;
+  if (idle_stopped_) return true;
   const auto silent_for = std::chrono::nanoseconds(steady_ns() - last_callback_ns_.load());
   if (stream_finished_ || Pa_IsStreamActive(stream_) != 1) {
     failure_ = "el dispositivo de sonido dej\xC3\xB3 de sonar";
@@ -229,12 +257,17 @@ bool PortAudioOutput::healthy() {
   return !failed();
 }
 
-template <typename Done>
-bool PortAudioOutput::wait_until(Done done) {
+bool PortAudioOutput::wait_until(int64_t sample) {
   std::unique_lock lock(mu_);
-  while (!done()) {
+  while (renderer_.position() < sample) {
+    if (idle_stopped_) {
+      lock.unlock();
+      settle();
+      paced_->wait_until_sample(sample);
+      return true;
+    }
     cv_.wait_for(lock, kWaitSlice);
-    if (done()) break;
+    if (renderer_.position() >= sample || idle_stopped_) continue;
     // PortAudio is asked without mu_, which its audio thread may be waiting for.
     lock.unlock();
     if (!healthy()) {
@@ -246,21 +279,68 @@ bool PortAudioOutput::wait_until(Done done) {
   return true;
 }
 
+void PortAudioOutput::settle() {
+  if (paced_ || !idle_stopped_) return;
+  // The callback has ended; this only joins PortAudio's thread.
+  Pa_AbortStream(stream_);
+  std::lock_guard lock(mu_);
+  paced_.emplace(clock_, nullptr, kLeadSamples, std::move(renderer_), idle_stopped_ns_);
+}
+
+bool PortAudioOutput::resume() {
+  last_callback_ns_ = steady_ns();
+  StderrMuted quiet;
+  const PaError e = Pa_StartStream(stream_);
+  if (e == paNoError) return true;
+  failure_ = std::string("el dispositivo de sonido no vuelve a sonar: ") + Pa_GetErrorText(e);
+  stop();
+  return false;
+}
+
 void PortAudioOutput::sound(const ToneRequest& request) {
   if (failed() || released_) return;
+  const bool audible = ToneRenderer::audible(request);
   int64_t start = 0;
-  {
+  bool restart = false;
+  for (;;) {
+    settle();
+    if (paced_ && !audible) {
+      paced_->sound(request);
+      return;
+    }
     std::lock_guard lock(mu_);
+    if (idle_stopped_ && !paced_) continue;  // stopped just now
+    if (paced_) {
+      // Queued before the stream starts, so the first callback finds it.
+      renderer_ = paced_->take_renderer();
+      paced_.reset();
+      renderer_.hold_until(renderer_.position() + kRestartPreRollSamples);
+      idle_stopped_ = false;
+      stream_finished_ = false;
+      restart = true;
+    }
     start = renderer_.submit(request);
     watch_start_ = start;
     watch_output_ns_.store(0);
+    break;
   }
-  wait_until([&] { return start - renderer_.position() <= kLeadSamples; });
+  if (restart && !resume()) return;
+  wait_until(start - kLeadSamples);
 }
 
 void PortAudioOutput::drain() {
   if (failed() || released_) return;
-  if (!wait_until([&] { return renderer_.idle(); })) return;
+  settle();
+  if (paced_) {
+    paced_->drain();
+    return;
+  }
+  int64_t end = 0;
+  {
+    std::lock_guard lock(mu_);
+    end = renderer_.end();
+  }
+  if (!wait_until(end) || paced_) return;
   // The last samples are rendered; let them come out of the device (its
   // reported latency is not always all of it).
   std::this_thread::sleep_for(std::chrono::duration<double>(latency_s_) +
@@ -269,8 +349,13 @@ void PortAudioOutput::drain() {
 
 void PortAudioOutput::release() {
   if (failed() || released_) return;
+  settle();
   stop();
   std::lock_guard lock(mu_);
+  if (paced_) {
+    renderer_ = paced_->take_renderer();
+    paced_.reset();
+  }
   renderer_.clear();
   released_ = true;
 }

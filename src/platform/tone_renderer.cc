@@ -33,6 +33,7 @@ int64_t ToneRenderer::submit(const ToneRequest& request) {
       }
       last_end_ = e.stop;
     }
+    sound_end_ = std::min(sound_end_, last_end_);
     run_broken_ = true;
     return last_end_;
   }
@@ -45,9 +46,10 @@ int64_t ToneRenderer::submit(const ToneRequest& request) {
   if (span.end > span.start) {
     const int hz = std::clamp(request.hz, 37, 32767);
     const int64_t length = span.end - span.start;
+    const bool silent = request.silent || hz > kMaxAudibleHz;
     queue_.push_back(Element{span.start, span.end, span.end, std::min(kEdgeSamples, length / 4),
-                             static_cast<double>(hz) / static_cast<double>(kSampleHz),
-                             request.silent || hz > kMaxAudibleHz});
+                             static_cast<double>(hz) / static_cast<double>(kSampleHz), silent});
+    if (!silent) sound_end_ = span.end;
   }
   return span.start;
 }
@@ -96,10 +98,22 @@ void ToneRenderer::render(float* out, size_t frames) {
   }
 }
 
+void ToneRenderer::skip_to(int64_t sample) {
+  if (sample <= position_) return;
+  while (!queue_.empty() && queue_.front().stop <= sample) queue_.pop_front();
+  position_ = sample;
+}
+
 void ToneRenderer::clear() {
   queue_.clear();
   last_end_ = position_;
+  sound_end_ = std::min(sound_end_, position_);
   run_broken_ = true;
+}
+
+bool ToneRenderer::audible(const ToneRequest& request) {
+  return !request.silent && request.ticks != 0.0f && tick_steps(request.ticks) > 0 &&
+         std::clamp(request.hz, 37, 32767) <= kMaxAudibleHz;
 }
 
 }  // namespace kv

@@ -35,8 +35,16 @@ class ToneRenderer {
   // Writes the next `frames` samples and advances the position.
   void render(float* out, size_t frames);
 
+  // Advances to `sample` as render() would, writing nothing: for time that
+  // passes where nobody listens (an output paced without a device).
+  void skip_to(int64_t sample);
+
   // Drops everything queued at once, without a fall (the device is gone).
   void clear();
+
+  // False for requests that render only zeros: gaps, durations of no steps,
+  // cuts, and tones too high to hear.
+  static bool audible(const ToneRequest& request);
 
   // Sound starting a new run waits until `sample` (a pre-roll after opening).
   void hold_until(int64_t sample) { hold_ = sample; }
@@ -44,6 +52,9 @@ class ToneRenderer {
   int64_t position() const { return position_; }  // next sample render() writes
   int64_t end() const { return last_end_; }       // where all queued sound ends
   bool idle() const { return end() <= position_; }
+  // Where the latest audible sound ends; at or before position() once only
+  // silence is left to play.
+  int64_t sound_end() const { return sound_end_; }
 
  private:
   struct Element {
@@ -61,6 +72,7 @@ class ToneRenderer {
   int64_t position_ = 0;
   int64_t hold_ = 0;
   int64_t last_end_ = 0;     // where the latest sound stops, cut or not
+  int64_t sound_end_ = 0;    // where the latest audible element stops
   bool run_broken_ = false;  // a cut ended the run; the next sound starts anew
   double phase_ = 0;         // in cycles, [0, 1)
 };

@@ -243,5 +243,55 @@ TEST(ToneRenderer, CutBeforeAnythingStartedLeavesNothing) {
   EXPECT_TRUE(all_zero(render(r, 6000), 0, 6000));
 }
 
+// sound_end() tells an output when only silence is left: it follows the
+// latest audible element, not gaps, inaudible tones or what a cut dropped.
+TEST(ToneRenderer, SoundEndIgnoresSilenceAndFollowsCuts) {
+  ToneRenderer r;
+  r.submit(tone(800, 1));
+  r.submit(gap(800, 5));
+  r.submit(tone(25000, 2));  // too high to hear
+  EXPECT_EQ(r.sound_end(), length_of(1));
+  r.submit(tone(800, 1));
+  EXPECT_EQ(r.sound_end(), r.end());
+  render(r, 100);
+  r.submit(tone(800, 0));  // cut while the first tone sounds
+  EXPECT_EQ(r.sound_end(), 100 + ToneRenderer::kCutFallSamples);
+  EXPECT_EQ(r.sound_end(), r.end());
+}
+
+TEST(ToneRenderer, AudibleOnlyForTonesThatRenderSound) {
+  struct Case {
+    ToneRequest request;
+    bool audible;
+  };
+  for (const Case& c :
+       {Case{tone(800, 1), true}, Case{tone(20000, 1), true}, Case{gap(800, 1), false},
+        Case{tone(20001, 1), false}, Case{tone(800, 0), false}, Case{tone(800, 0.001f), false},
+        Case{tone(800, -1), false}, Case{tone(10, 1), true}}) {
+    EXPECT_EQ(ToneRenderer::audible(c.request), c.audible)
+        << c.request.hz << " Hz, " << c.request.ticks << " ticks";
+  }
+}
+
+// Skipping passes time as rendering would: queued silence is used up and
+// what comes after it starts where it was scheduled.
+TEST(ToneRenderer, SkipUsesUpSilenceAndKeepsTheSchedule) {
+  ToneRenderer r, reference;
+  for (ToneRenderer* x : {&r, &reference}) {
+    x->submit(gap(800, 3));
+    x->submit(tone(800, 1));
+  }
+  r.skip_to(length_of(3) - 10);
+  render(reference, static_cast<size_t>(length_of(3) - 10));
+  EXPECT_EQ(r.position(), reference.position());
+  const auto got = render(r, 4000), want = render(reference, 4000);
+  EXPECT_EQ(got, want);
+  r.skip_to(10);  // never backwards
+  EXPECT_EQ(r.position(), length_of(3) - 10 + 4000);
+  r.skip_to(10 * length_of(3));  // past everything: a new request starts there
+  EXPECT_TRUE(r.idle());
+  EXPECT_EQ(r.submit(tone(800, 1)), 10 * length_of(3));
+}
+
 }  // namespace
 }  // namespace kv

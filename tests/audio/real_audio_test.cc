@@ -231,6 +231,101 @@ TEST_F(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
               2.0 * ToneRenderer::kEdgeSamples * 0.2);
 }
 
+// Runs of requests rendered offline one after another, each a new run, with
+// the phase going on as on the device; each compared with the recording.
+class IdealRuns {
+ public:
+  // Checks the part of `got` from `from` on against `requests`, sample for
+  // sample; returns where that part ends in `got`.
+  int64_t expect_next(const std::vector<float>& got, int64_t from,
+                      const std::vector<ToneRequest>& requests, const std::string& label) {
+    const int64_t begin = renderer_.position();
+    for (const auto& r : requests) renderer_.submit(r);
+    const int64_t end = renderer_.end();
+    ideal_.resize(static_cast<size_t>(end + 2400));
+    renderer_.render(ideal_.data() + begin, ideal_.size() - static_cast<size_t>(begin));
+    const int64_t got_at = onset(got, from), ideal_at = onset(ideal_, begin);
+    EXPECT_GE(got_at, 0) << label << ": nothing was recorded";
+    if (got_at < 0) return from;
+    const int64_t offset = align(got, got_at, ideal_, ideal_at);
+    const Mismatch m = compare(got, offset, ideal_, begin, static_cast<int64_t>(ideal_.size()));
+    EXPECT_LE(m.worst, 3 * kLsb) << label << ": differs " << m.at - begin
+                                 << " samples into the run by " << m.worst / kLsb << " LSB";
+    return offset + end;
+  }
+
+ private:
+  ToneRenderer renderer_;
+  std::vector<float> ideal_;
+};
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// After a while of silence the output stops its stream and starts it again
+// for the next tone: silent requests meanwhile take their real time, a tone
+// asked during such silence comes when it should, and every first tone after
+// a stop is whole and exact, also after release and reacquire.
+TEST_F(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
+  const double tick_ms = 33 * 2048 * 1000.0 / 1193182;
+  const double lead_ms = 512 * 1000.0 / 48000;
+  const std::vector<ToneRequest> before = {tone(800, 1), gap(0.5f), tone(800, 0.5f)};
+  // Two gaps asked while stopped, then tones: one run.
+  const std::vector<ToneRequest> behind_silence = {gap(10), gap(5), tone(600, 2), gap(1),
+                                                   tone(900, 1)};
+  const std::vector<ToneRequest> from_nothing = {tone(700, 0.2f), gap(0.2f), tone(700, 0.6f)};
+  const std::vector<ToneRequest> after_reacquire = {tone(750, 1)};
+
+  server_.start_recording();
+  std::string notice;
+  auto out = open_tone_output("", notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  for (const auto& r : before) out->sound(r);
+  out->drain();
+  std::this_thread::sleep_for(2500ms);  // stops
+
+  const auto t0 = std::chrono::steady_clock::now();
+  out->sound(behind_silence[0]);
+  EXPECT_LT(ms_since(t0), 15);
+  out->sound(behind_silence[1]);
+  EXPECT_NEAR(ms_since(t0), 10 * tick_ms - lead_ms, 8) << "the silence was not paced";
+  out->sound(behind_silence[2]);
+  // Back on the device, which fills its buffer first: early by that at most.
+  EXPECT_NEAR(ms_since(t0), 15 * tick_ms - lead_ms - 8, 16);
+  int64_t out_ns = 0;
+  for (int i = 0; i < 100 && !out_ns; ++i, std::this_thread::sleep_for(1ms))
+    out_ns = out->last_start_output_ns();
+  const double out_ms =
+      static_cast<double>(
+          out_ns -
+          std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) /
+      1e6;
+  EXPECT_NEAR(out_ms, 15 * tick_ms + 10, 15) << "the tone behind the silence came off time";
+  for (size_t i = 3; i < behind_silence.size(); ++i) out->sound(behind_silence[i]);
+  out->drain();
+  std::this_thread::sleep_for(2500ms);
+
+  for (const auto& r : from_nothing) out->sound(r);
+  out->drain();
+  std::this_thread::sleep_for(2000ms);
+  out->release();
+  std::this_thread::sleep_for(200ms);
+  out->reacquire();
+  std::this_thread::sleep_for(2000ms);
+  for (const auto& r : after_reacquire) out->sound(r);
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+
+  IdealRuns ideal;
+  int64_t at = ideal.expect_next(got, 0, before, "before the stop");
+  at = ideal.expect_next(got, at, behind_silence, "asked during silence");
+  at = ideal.expect_next(got, at, from_nothing, "first after a stop");
+  at = ideal.expect_next(got, at, after_reacquire, "after reacquire");
+  EXPECT_LT(onset(got, at, 2 * kLsb), 0) << "sound after the end";
+}
+
 // The sound server vanishing mid-play leaves the program running: requests
 // go on in real time, silently, and the user is told once.
 TEST_F(RealAudio, DeviceLostWhilePlayingFallsBackToSilenceAndTellsOnce) {
