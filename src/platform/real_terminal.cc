@@ -174,6 +174,7 @@ struct Terminal::Impl {
 
   KeyDecoder decoder;
   int early_returns = 0;
+  bool curses_may_hold_input = true;  // until a getch() has come back empty
   // The keypad mode curses turns on at its next read also switches the
   // numeric keypad to application codes, which some descriptions read as
   // Home, PgUp...: once it is on, the keypad is put back to digits.
@@ -445,9 +446,18 @@ std::string Terminal::read_key(int timeout_ms) {
   for (;;) {
     if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
     // Curses is only asked for what is there (its own timed wait wakes up
-    // every few milliseconds); the wait for input is one poll().
+    // every few milliseconds, and even a look costs it a dozen system
+    // calls); the wait for input is one poll(). Once curses has returned
+    // nothing, it holds no input of its own until the terminal has more.
+    if (!m.decoder.pending() && !m.curses_may_hold_input) {
+      // Rounded up: a wait cut short by rounding makes callers look again at once.
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+      if (!m.wait_for_input(static_cast<int>(std::max<int64_t>(left, 0)))) return {};
+    }
     timeout(m.decoder.pending() ? m.decoder.continuation_wait_ms() : 0);
     const int c = getch();
+    m.curses_may_hold_input = c != ERR;
     if (m.keypad_digits && !m.keypad_sent) {
       m.keypad_sent = true;
       (void)!write(g_restore.fd, "\033>", 2);  // DECKPNM
@@ -456,11 +466,7 @@ std::string Terminal::read_key(int timeout_ms) {
       if (m.decoder.pending()) {
         m.decoder.timed_out();
       } else {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
-                .count();
-        if (left <= 0 || !m.wait_for_input(static_cast<int>(left))) return {};
-        continue;
+        continue;  // waits above, or returns when the time is up
       }
     } else if (c == KEY_RESIZE) {
       build_reset_sequence();

@@ -36,7 +36,7 @@ void idle_gap(Session& s) {
   for (;;) {
     double elapsed = s.console.now().seconds_since_midnight - start;
     if (elapsed < 0) elapsed += 86400.0;  // across midnight
-    if (elapsed >= wait) return;
+    if (elapsed >= wait - 0.0005) return;  // within half a millisecond is on time
     const int ms = static_cast<int>(std::ceil((wait - elapsed) * 1000.0));
     std::string key = s.console.poll_key_for(ms);
     if (!key.empty()) {
