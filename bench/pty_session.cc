@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace kv::bench {
@@ -78,17 +79,21 @@ void PtySession::send(const std::string& keys) {
 }
 
 double PtySession::cpu_seconds() const {
-  // Every thread's run time in ns (the audio thread's too), finer than the
-  // clock ticks of /proc/PID/stat.
-  namespace fs = std::filesystem;
-  double total = 0;
-  std::error_code ec;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-    std::ifstream f(task.path() / "schedstat");
-    unsigned long long run_ns = 0;
-    if (f >> run_ns) total += static_cast<double>(run_ns) / 1e9;
+  // The whole process's user and system time, the threads that have ended
+  // included (the audio thread ends when an idle output stops its stream,
+  // and its time would vanish from a sum over the living threads).
+  std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto close_paren = all.rfind(')');
+  if (close_paren == std::string::npos) return 0;
+  std::istringstream in(all.substr(close_paren + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
   }
-  return total;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long PtySession::peak_memory_kb() const {
