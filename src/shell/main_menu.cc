@@ -113,6 +113,8 @@ MenuExit main_menu(Session& s, const PracticeDrills& drills) {
     if (redraw) {
       date = s.console.date_text();
       draw_main_menu(s);
+      // The clock is up with the menu, not only after the first wait.
+      refresh_clock(s, date);
       redraw = false;
     }
     const std::string key = upper_ascii(s.console.poll_key_for(kMenuPollMs));
