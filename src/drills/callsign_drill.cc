@@ -5,6 +5,7 @@
 
 #include "drills/callsign.h"
 #include "drills/drill_keys.h"
+#include "drills/slot_page.h"
 #include "morse/sounder.h"
 #include "shell/status_line.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kSlots = 7;
 constexpr int kSlotWidth = 11;
-constexpr int kLastRow = 27;  // 14 rows of callsigns: 1, 3, ... 27
 constexpr float kLowestSpeed = 4, kHighestSpeed = 99;
 
 // uniform(a..b) on the settings' own bounds, which may carry fractions.
@@ -53,29 +53,19 @@ void run_callsign_drill(Session& s) {
   sc.set_colour(2);
   VoiceGuard keep(s.settings);
   IdlePacer pacer(s);
-  int slot = 1, row = 1;
+  SlotPage page(kSlots, kSlotWidth);
   for (;;) {
     draw_voice(s);
     const std::string call = make_callsign(s);
     show_status_line(s, StatusRow::row30);
-    sc.locate(row, 1 + kSlotWidth * (slot - 1));
+    sc.locate(page.row(), page.column());
     for (char c : call) {
       pacer.pace();
       if (escape_pressed(s)) return;
       send_morse_char(s, std::string_view(&c, 1));
     }
     send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
-    if (++slot > kSlots) {
-      slot = 1;
-      row += 2;
-    }
-    if (slot == 1 && row > kLastRow) {
-      pause_page(s, StatusRow::row30);
-      sc.clear();
-      slot = 1;
-      row = 1;
-      start_page(s);
-    }
+    if (page.advance(s)) start_page(s);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "drills/drill_keys.h"
+#include "drills/slot_page.h"
 #include "drills/vocabulary.h"
 #include "morse/sounder.h"
 #include "platform/console.h"
@@ -14,7 +15,6 @@ namespace kv {
 namespace {
 constexpr int kSlots = 4;
 constexpr int kSlotWidth = 20;
-constexpr int kLastRow = 27;  // 14 rows of words: 1, 3, ... 27
 }  // namespace
 
 std::string draw_listening_word(Session& s) {
@@ -34,11 +34,11 @@ void run_word_listening(Session& s) {
   sc.set_colour(2);
   sc.clear();
   IdlePacer pacer(s);
-  int slot = 1, row = 1;
+  SlotPage page(kSlots, kSlotWidth);
   for (;;) {
     const std::string word = draw_listening_word(s);
     show_status_line(s, StatusRow::row30);
-    sc.locate(row, 1 + kSlotWidth * (slot - 1));
+    sc.locate(page.row(), page.column());
     for (char c : upper_ascii(word)) {
       pacer.pace();
       if (escape_pressed(s)) return;
@@ -49,17 +49,7 @@ void run_word_listening(Session& s) {
       send_morse_char(s, std::string_view(&c, 1));
     }
     send_gap(s, s.settings.dash_ticks * s.settings.word_pause);
-    if (++slot > kSlots) {
-      slot = 1;
-      row += 2;
-    }
-    if (slot == 1 && row > kLastRow) {
-      pause_page(s, StatusRow::row30);
-      sc.clear();
-      slot = 1;
-      row = 1;
-      sc.set_colour(2);
-    }
+    if (page.advance(s)) sc.set_colour(2);
   }
 }
 
