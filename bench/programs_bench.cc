@@ -20,7 +20,7 @@
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
-#include "shell/settings_file.h"
+#include "core/settings_file.h"
 
 namespace kv::bench {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/number_format.h"
-#include "shell/number_reading.h"
+#include "core/number_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

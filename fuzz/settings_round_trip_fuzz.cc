@@ -10,7 +10,7 @@
 
 #include "fuzz_folder.h"
 #include "platform/console.h"
-#include "shell/settings_file.h"
+#include "core/settings_file.h"
 
 namespace {
 

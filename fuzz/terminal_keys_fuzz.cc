@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz_folder.h"
 #include "morse/morse_table.h"
-#include "shell/session.h"
+#include "core/session.h"
 #include "testing/fake_platform.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file_sending.h"

@@ -2,7 +2,7 @@
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
 #include "morse/morse_table.h"
-#include "platform/real_platform.h"
+#include "apps/real_platform.h"
 #include "qso/qso_simulator.h"
 #include "shell/practice_program.h"
 

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "help/help_viewer.h"
-#include "platform/real_platform.h"
+#include "apps/real_platform.h"
 
 int main(int argc, char** argv) {
   // Half the machine's memory: a file that needs more is refused, not swapped.

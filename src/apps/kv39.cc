@@ -1,4 +1,4 @@
-#include "platform/real_platform.h"
+#include "apps/real_platform.h"
 #include "transmit/transmit_program.h"
 
 int main(int argc, char** argv) {

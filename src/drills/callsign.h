@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/random_generator.h"
-#include "shell/session.h"
+#include "core/random_generator.h"
+#include "core/session.h"
 
 namespace kv {
 

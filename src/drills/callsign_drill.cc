@@ -7,7 +7,7 @@
 #include "drills/drill_keys.h"
 #include "drills/slot_page.h"
 #include "morse/sounder.h"
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

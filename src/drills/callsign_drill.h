@@ -2,7 +2,7 @@
 // tone and speed when the settings ask for it, until Escape.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

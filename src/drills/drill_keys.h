@@ -3,7 +3,7 @@
 // nothing, so such a drill waits instead of spinning a core.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -9,7 +9,7 @@
 
 #include "morse/morse_table.h"
 #include "platform/console.h"
-#include "shell/session.h"
+#include "core/session.h"
 #include "testing/fake_platform.h"
 
 namespace kv::testing {

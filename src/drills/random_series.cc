@@ -4,7 +4,7 @@
 
 #include "drills/drill_keys.h"
 #include "morse/sounder.h"
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

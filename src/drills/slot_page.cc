@@ -1,6 +1,6 @@
 #include "drills/slot_page.h"
 
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

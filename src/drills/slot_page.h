@@ -2,7 +2,7 @@
 // other row from 1 to 27, then the page pause and a fresh page.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -8,7 +8,7 @@
 #include "drills/vocabulary.h"
 #include "morse/sounder.h"
 #include "platform/console.h"
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

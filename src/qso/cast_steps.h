@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qso/qso_run.h"
-#include "shell/practice_settings.h"
+#include "core/practice_settings.h"
 
 namespace kv {
 

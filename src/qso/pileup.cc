@@ -1,7 +1,7 @@
 #include "qso/pileup.h"
 
 #include "qso/qso_exchanges.h"
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #include "qso/qso_run.h"
 
 #include "morse/sounder.h"
-#include "shell/status_line.h"
+#include "core/status_line.h"
 
 namespace kv {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "qso/qso_station.h"
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 // it, its own tone and speed.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

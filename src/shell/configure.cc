@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/number_reading.h"
+#include "core/number_reading.h"
 
 namespace kv {
 

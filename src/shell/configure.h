@@ -3,7 +3,7 @@
 // prompt. Changes take effect in memory at once; nothing is saved here.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

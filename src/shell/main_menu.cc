@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "shell/configure.h"
-#include "shell/menu_frame.h"
-#include "shell/settings_file.h"
+#include "core/menu_frame.h"
+#include "core/settings_file.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/practice_program.h"
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 #include "shell/practice_program.h"
 
 #include "shell/main_menu.h"
-#include "shell/settings_file.h"
+#include "core/settings_file.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/ports.h"
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

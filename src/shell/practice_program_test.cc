@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "morse/morse_table.h"
-#include "shell/scratch_folder.h"
-#include "shell/settings_file.h"
+#include "core/scratch_folder.h"
+#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
 namespace kv {

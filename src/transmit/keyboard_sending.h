@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

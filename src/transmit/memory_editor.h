@@ -3,7 +3,7 @@
 // Changes stay in memory until the menu's G saves them.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 // sending shares; the working speed and its "+" / "-" changes.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

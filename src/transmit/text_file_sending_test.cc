@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/scratch_folder.h"
+#include "core/scratch_folder.h"
 #include "transmit/transmit_fixture.h"
 
 namespace kv {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morse/morse_table.h"
-#include "shell/session.h"
+#include "core/session.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
 

@@ -1,8 +1,8 @@
 #include "transmit/transmit_menu.h"
 
 #include "morse/morse_table.h"
-#include "shell/menu_frame.h"
-#include "shell/settings_file.h"
+#include "core/menu_frame.h"
+#include "core/settings_file.h"
 #include "transmit/idle_poll.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/memory_editor.h"

@@ -2,7 +2,7 @@
 // writes back instead of the live ones.
 #pragma once
 
-#include "shell/session.h"
+#include "core/session.h"
 
 namespace kv {
 

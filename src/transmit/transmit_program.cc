@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/settings_file.h"
+#include "core/settings_file.h"
 #include "transmit/transmit_menu.h"
 
 namespace kv {

@@ -9,8 +9,8 @@
 
 #include "morse/morse_table.h"
 #include "shell/practice_program.h"
-#include "shell/scratch_folder.h"
-#include "shell/settings_file.h"
+#include "core/scratch_folder.h"
+#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
 namespace kv {

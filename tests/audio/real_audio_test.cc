@@ -4,7 +4,7 @@
 //
 // Each test starts its own server on its own socket and runtime directory;
 // every process it starts dies with the test process, however that ends.
-#include "platform/real_audio.h"
+#include "audio/real_audio.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/ticks.h"
-#include "platform/tone_renderer.h"
-#include "platform/tone_schedule.h"
+#include "audio/tone_renderer.h"
+#include "audio/tone_schedule.h"
 #include "pulse_server.h"
 
 // The ALSA plugins PortAudio loads keep allocations that become unreachable

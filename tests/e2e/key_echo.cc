@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/real_platform.h"
+#include "apps/real_platform.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "qso/qso_simulator.h"
 #include "settings_variants.h"
 #include "shell/practice_program.h"
-#include "shell/scratch_folder.h"
-#include "shell/settings_file.h"
+#include "core/scratch_folder.h"
+#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
 
