@@ -3,6 +3,8 @@
 // through Console (console.h), which adds the rules they share.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,12 +91,56 @@ class Launcher {
                   std::string& error) = 0;
 };
 
+// How a file operation ended. `reason` is for the user, in the system's words
+// ("No space left on device", "Permission denied"); empty when ok.
+struct FileResult {
+  enum class Problem { none, missing, not_a_file, too_large, failed };
+  Problem problem = Problem::none;
+  int error = 0;  // the errno behind the problem (ENOSPC, EACCES, EISDIR, ...); 0 when ok
+  std::string reason;
+  bool ok() const { return problem == Problem::none; }
+};
+
+struct FileContents : FileResult {
+  std::string bytes;  // the whole file when ok
+};
+
+// The files the programs read and write. Paths are relative to the working
+// directory unless absolute; names are file-system bytes.
+class Files {
+ public:
+  enum class Kind { missing, regular, other };  // other: a folder, FIFO, device, ...
+
+  virtual ~Files() = default;
+  // The whole regular file at `path`, following symbolic links. Anything
+  // else (a FIFO, a device, a folder) is not_a_file, found without opening it
+  // for blocking reads; a file longer than max_bytes is too_large.
+  virtual FileContents read_file(const std::filesystem::path& path, size_t max_bytes) = 0;
+  // Replaces the file's contents atomically: on any failure the old file is
+  // left whole and no temporary file stays. Through a symbolic link the file
+  // it names is replaced and the link stays. A file the user may not write
+  // (no write permission at all, even for root) is refused. The old file's
+  // permissions are kept; a new file gets 0666 less the umask. The folder
+  // must exist.
+  virtual FileResult save_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+  // Adds `bytes` at the end of the file, making it and its missing folders.
+  virtual FileResult append_file(const std::filesystem::path& path, std::string_view bytes) = 0;
+  // What `path` names, following symbolic links.
+  virtual Kind kind(const std::filesystem::path& path) = 0;
+  // The names in `folder` (not "." or ".."), in no particular order; empty
+  // when it cannot be read.
+  virtual std::vector<std::string> names_in(const std::filesystem::path& folder) = 0;
+};
+
+// Build it with every member named, e.g. Platform{display, keys, tone, clock,
+// launcher, files}; tests take FakePlatform::platform (or platform_with()).
 struct Platform {
   Display& display;
   Keyboard& keyboard;
   ToneOutput& tone;
   Clock& clock;
   Launcher& launcher;
+  Files& files;
 };
 
 }  // namespace kv

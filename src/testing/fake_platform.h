@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/ticks.h"
+#include "testing/fake_files.h"
 
 namespace kv::testing {
 
@@ -139,8 +140,14 @@ struct FakePlatform {
   FakeDisplay display;
   FakeClock wall{clock};
   FakeLauncher launcher;
-  Platform platform{display, keyboard, tone, wall, launcher};
+  FakeFiles files;
+  Platform platform = platform_with(display);
   Console console{platform};
+
+  // This platform with another display (or other files) in its place; the
+  // one place tests build a Platform.
+  Platform platform_with(Display& d) { return platform_with(d, files); }
+  Platform platform_with(Display& d, Files& f) { return Platform{d, keyboard, tone, wall, launcher, f}; }
 
   Screen& screen() { return console.screen(); }
   // Screen row as text with trailing blanks removed.
