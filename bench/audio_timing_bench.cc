@@ -46,7 +46,8 @@ std::vector<ToneRequest> sound_groups(RealToneOutput& real, float wpm, double se
   testing::FakeDisplay display;
   SystemClock clock;
   testing::FakeLauncher launcher;
-  Platform platform{display, keys, tone, clock, launcher};
+  testing::FakeFiles files;
+  Platform platform{display, keys, tone, clock, launcher, files};
   Console console(platform);
   Session s(console, practice_table());
   s.settings.tone_hz = kToneHz;

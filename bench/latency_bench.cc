@@ -19,6 +19,7 @@
 #include "morse/morse_table.h"
 #include "platform/console.h"
 #include "audio/real_audio.h"
+#include "platform/real_files.h"
 #include "platform/real_system.h"
 #include "pty_session.h"
 #include "pulse_server.h"
@@ -84,7 +85,8 @@ std::vector<double> keyboard_sending_latency(RealToneOutput& real, const Practic
   testing::FakeDisplay display;
   SystemClock clock;
   testing::FakeLauncher launcher;
-  Platform platform{display, keyboard, tone, clock, launcher};
+  testing::FakeFiles files;
+  Platform platform{display, keyboard, tone, clock, launcher, files};
   Console console(platform);
   Session s(console, transmission_table());
   s.settings = file;
@@ -129,7 +131,8 @@ int run(const fs::path& source, int keys) {
   fs::create_directories(folder);
   fs::copy_file(source / "data" / "settings.005", folder / settings_file_name(),
                 fs::copy_options::overwrite_existing);
-  const PracticeSettings file = load_settings(folder);
+  RealFiles disk;
+  const PracticeSettings file = load_settings(disk, folder);
   fs::remove_all(folder);
 
   PulseServer server;

@@ -1,7 +1,6 @@
 // The help file loader under any bytes: every stored line fits the window and
 // holds no tab or line feed, tabs expand to the right stops, and how the file
 // arrives in chunks changes nothing.
-#include <stdio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,12 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  kv::expand_tabs(bytes.substr(0, bytes.find('\n'))));
 
   kv::HelpLines whole;
-  std::string copy(bytes);
-  FILE* f = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-  if (copy.empty()) f = fmemopen(nullptr, 1, "w+b");
-  if (f == nullptr) __builtin_trap();
-  const kv::HelpLoad load = kv::load_help_file(f, whole, 1 << 28);
-  fclose(f);
+  const kv::HelpLoad load = kv::load_help_text(bytes, whole, 1 << 28);
   if (load != kv::HelpLoad::ok) __builtin_trap();
 
   kv::HelpLines pieces;

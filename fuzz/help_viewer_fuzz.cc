@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_folder.h"
 #include "help/help_viewer.h"
 #include "platform/console.h"
 #include "testing/fake_platform.h"
@@ -28,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   p.keyboard.press("\x1B");
-  const auto& folder = kv::fuzzing::FuzzFolder::get();
-  folder.write("F.HLP",
+  const std::filesystem::path folder = "fuzz";
+  p.files.write(folder / "F.HLP",
                std::string_view(reinterpret_cast<const char*>(data) + 1 + keys, size - 1 - keys));
   try {
-    if (kv::run_help_viewer(p.platform, {"F.HLP"}, folder.path(), 1 << 26) != 0) __builtin_trap();
+    if (kv::run_help_viewer(p.platform, {"F.HLP"}, folder, 1 << 26) != 0) __builtin_trap();
   } catch (const kv::testing::KeyboardExhausted&) {
     __builtin_trap();  // Escape did not leave
   }

@@ -18,11 +18,11 @@ void check_finite(float v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto& folder = kv::fuzzing::FuzzFolder::get();
+  auto& folder = kv::fuzzing::FuzzFolder::get();
   folder.write(kv::settings_file_name(),
                std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    const kv::PracticeSettings s = kv::load_settings(folder.path());
+    const kv::PracticeSettings s = kv::load_settings(folder.files, folder.path());
     for (float v : s.reserved_number) check_finite(v);
     for (float v : {s.tone_hz, s.char_pause, s.word_pause, s.dot_ticks, s.dash_ticks, s.silent_hz,
                     s.pileup_min_speed, s.pileup_max_speed, s.vary_speed, s.listen_mode,

@@ -45,20 +45,20 @@ void same_record(const kv::PracticeSettings& a, const kv::PracticeSettings& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto& folder = kv::fuzzing::FuzzFolder::get();
+  auto& folder = kv::fuzzing::FuzzFolder::get();
   folder.write(kv::settings_file_name(),
                std::string_view(reinterpret_cast<const char*>(data), size));
   kv::PracticeSettings first;
   try {
-    first = kv::load_settings(folder.path());
+    first = kv::load_settings(folder.files, folder.path());
   } catch (const kv::StopError&) {
     return 0;  // not a settings file: nothing to keep
   }
-  kv::save_settings(first, folder.path());
-  const kv::PracticeSettings second = kv::load_settings(folder.path());
+  kv::save_settings(folder.files, first, folder.path());
+  const kv::PracticeSettings second = kv::load_settings(folder.files, folder.path());
   same_record(first, second);
-  kv::save_settings(second, folder.path());
-  const kv::PracticeSettings third = kv::load_settings(folder.path());
+  kv::save_settings(folder.files, second, folder.path());
+  const kv::PracticeSettings third = kv::load_settings(folder.files, folder.path());
   if (kv::settings_file_text(third) != kv::settings_file_text(second)) __builtin_trap();
   return 0;
 }

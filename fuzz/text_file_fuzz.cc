@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (at != text.size()) __builtin_trap();
 
-  const auto& folder = kv::fuzzing::FuzzFolder::get();
+  auto& folder = kv::fuzzing::FuzzFolder::get();
   folder.write("CQ.TXT", bytes);
-  const std::optional<std::vector<std::string>> read = kv::read_text_file(folder.path(), "cq.txt");
+  const std::optional<std::vector<std::string>> read = kv::read_text_file(folder.files, folder.path(), "cq.txt");
   if (size == 0 ? read.has_value() : read != lines) __builtin_trap();
   return 0;
 }

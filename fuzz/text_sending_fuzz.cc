@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_folder.h"
 #include "morse/morse_table.h"
 #include "core/session.h"
 #include "testing/fake_platform.h"
@@ -20,13 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int escape_s = data[0];
   const std::string_view file(reinterpret_cast<const char*>(data) + 1,
                               std::min<size_t>(size - 1, 2000));
-  const auto& folder = kv::fuzzing::FuzzFolder::get();
-  folder.write("CQ.TXT", file);
-
   kv::testing::FakePlatform p;
+  const std::filesystem::path folder = "fuzz";
+  p.files.write(folder / "CQ.TXT", file);
   p.keyboard.idle_limit = kv::testing::seconds(10);
   kv::Session s(p.console, kv::transmission_table());
-  s.folder = folder.path();
+  s.folder = folder;
   s.settings.tone_hz = 500;
   s.settings.silent_hz = 20000;
   s.settings.char_pause = 3;

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "audio/real_audio.h"
+#include "platform/real_files.h"
 #include "platform/real_system.h"
 #include "terminal/real_terminal.h"
 #include "terminal/terminal_view.h"
@@ -40,6 +41,7 @@ volatile sig_atomic_t g_deferred_signal = 0;
 }
 
 void on_stop_signal(int sig) {
+  remove_unfinished_save();
   // A child program has the terminal and got the same Ctrl+C: it puts the
   // terminal back itself; we end when it is done (see the resume hook).
   if (terminal_handed_over()) {
@@ -105,7 +107,8 @@ int run_program(int argc, char** argv, const ProgramBody& body) {
     });
     SystemClock clock;
     PosixLauncher launcher;
-    Platform platform{terminal, terminal, *tone, clock, launcher};
+    RealFiles files;
+    Platform platform{terminal, terminal, *tone, clock, launcher, files};
     if (!notice.empty()) terminal.notice(notice);
     tone->set_notice([&terminal](std::string_view text) { terminal.notice(text); });
     try {

@@ -1,14 +1,6 @@
 #include "core/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "platform/console.h"
@@ -22,7 +14,7 @@ namespace {
 // Far more than any real settings file holds (memories of a megabyte each
 // still load); a name pointing at something endless reads as a short file
 // instead of filling memory.
-constexpr std::streamsize kMaxFileBytes = 64 << 20;
+constexpr size_t kMaxFileBytes = 64 << 20;
 constexpr int kLines = 35;
 
 std::string missing_file_message(const std::filesystem::path& folder) {
@@ -35,6 +27,17 @@ std::string missing_file_message(const std::filesystem::path& folder) {
          "\n`make run` lo copia en build/run/ y arranca kv37 alli."
          "\nO copie alli con ese nombre data/settings.005 (o share/kv37/settings.005 de la"
          "\ninstalacion), por ejemplo: cp settings.005 \"$(printf 'Q0XYZ\\377\\377\\377.005')\"";
+}
+
+// Something that is no file (a folder, a FIFO, a device) stands under the name.
+std::string not_a_file_message(const std::filesystem::path& folder, const std::string& reason) {
+  std::error_code ec;
+  std::filesystem::path where = std::filesystem::weakly_canonical(folder, ec);
+  if (ec || where.empty()) where = folder;
+  return "File not found\n"
+         "El nombre del archivo de parametros Q0XYZ???.005 existe en " +
+         where.string() + " pero no es un archivo (" + reason +
+         "): quitelo o cambielo de nombre y ponga alli el archivo.";
 }
 
 // The file's lines; CR LF, LF and a lone CR each end a line.
@@ -85,9 +88,9 @@ void put_item(std::string& out, const std::string& t) {
   }
 }
 
-[[noreturn]] void fail_save(int err, const std::filesystem::path& path) {
+[[noreturn]] void fail_save(const FileResult& result, const std::filesystem::path& path) {
   std::string first;
-  switch (err) {
+  switch (result.error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -105,21 +108,8 @@ void put_item(std::string& out, const std::string& t) {
     default:
       first = "Device I/O error";
   }
-  throw StopError(first + "\nNo se pudo grabar " + path.string() + ": " + std::strerror(err) +
+  throw StopError(first + "\nNo se pudo grabar " + path.string() + ": " + result.reason +
                   " (el archivo anterior queda intacto)");
-}
-
-bool write_all(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -129,24 +119,17 @@ const std::string& settings_file_name() {
   return name;
 }
 
-PracticeSettings load_settings(const std::filesystem::path& folder) {
+PracticeSettings load_settings(Files& files, const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / settings_file_name();
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  // Only a regular file: a directory or a device under the name is not a
-  // settings file, and a pipe would block.
-  if (!std::filesystem::is_regular_file(status)) throw StopError(missing_file_message(folder));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw StopError("Path/File access error\nNo se puede leer " + path.string());
-  // Read in pieces: a start should not clear a megabyte for a 1 KB file.
-  std::string data;
-  char piece[1 << 14];
-  while (data.size() < static_cast<size_t>(kMaxFileBytes)) {
-    in.read(piece, sizeof piece);
-    if (in.gcount() <= 0) break;
-    data.append(piece, static_cast<size_t>(in.gcount()));
-  }
-  data.resize(std::min(data.size(), static_cast<size_t>(kMaxFileBytes)));
+  FileContents file = files.read_file(path, kMaxFileBytes);
+  if (file.problem == FileResult::Problem::missing) throw StopError(missing_file_message(folder));
+  if (file.problem == FileResult::Problem::not_a_file)
+    throw StopError(not_a_file_message(folder, file.reason));
+  if (!file.ok() && file.problem != FileResult::Problem::too_large)
+    throw StopError("Path/File access error\nNo se puede leer " + path.string() + ": " +
+                    file.reason);
+  // A file too large to be a settings file reads as a short one.
+  const std::string& data = file.bytes;
 
   const std::vector<std::string> lines = split_lines(data);
   if (lines.size() < kLines) throw StopError("Input past end of file");
@@ -205,40 +188,11 @@ std::string settings_file_text(const PracticeSettings& s) {
   return out;
 }
 
-void save_settings(const PracticeSettings& settings, const std::filesystem::path& folder) {
+void save_settings(Files& files, const PracticeSettings& settings,
+                   const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / settings_file_name();
-  const std::string data = settings_file_text(settings);
-
-  // Keep the old file's permissions; a new file gets the usual ones.
-  mode_t mode = 0;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string tmp = (folder / (settings_file_name() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) fail_save(errno, path);
-  int err = 0;
-  if (!write_all(fd, data)) err = errno;
-  if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(tmp.c_str());
-    fail_save(err, path);
-  }
-  // The rename itself survives a power cut only once the folder is synced.
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const FileResult saved = files.save_file(path, settings_file_text(settings));
+  if (!saved.ok()) fail_save(saved, path);
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/practice_settings.h"
+#include "platform/ports.h"
 
 namespace kv {
 
@@ -13,17 +14,20 @@ namespace kv {
 const std::string& settings_file_name();
 
 // Reads the file in `folder`. Throws StopError("File not found", then a line
-// telling how to get the file) when it is missing and StopError("Input past
-// end of file") when it has fewer than 35 lines. Accepts LF-only lines too;
+// telling how to get the file, or that the name holds something that is not a
+// file) when it is missing and StopError("Input past end of file") when it
+// has fewer than 35 lines. Accepts LF-only lines too;
 // lines after 35 are never read; a number line that holds no number reads 0.
-PracticeSettings load_settings(const std::filesystem::path& folder);
+PracticeSettings load_settings(Files& files, const std::filesystem::path& folder);
 
 // The 35 CR LF lines save_settings writes.
 std::string settings_file_text(const PracticeSettings& settings);
 
-// Writes all 35 lines atomically (temporary file, flush, rename), so a failed
-// save leaves the old file whole. Throws StopError with the failure's message
-// ("Disk full", "Permission denied", ...) and a line naming the file.
-void save_settings(const PracticeSettings& settings, const std::filesystem::path& folder);
+// Writes all 35 lines atomically (Files::save_file), so a failed save leaves
+// the old file whole; through a symbolic link the file it names is updated.
+// Throws StopError with the failure's message ("Disk full", "Permission
+// denied", ...) and a line naming the file and the reason.
+void save_settings(Files& files, const PracticeSettings& settings,
+                   const std::filesystem::path& folder);
 
 }  // namespace kv

@@ -1,20 +1,27 @@
 #include "core/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/number_format.h"
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
+#include "testing/faulty_files.h"
 
 namespace kv {
 namespace {
 
-using testing::ScratchFolder;
+// A folder of in-memory files.
+struct Folder {
+  std::filesystem::path path() const { return "practice"; }
+  void write(const std::string& name, std::string_view bytes) { files.write(path() / name, bytes); }
+  std::string read(const std::string& name) const { return files.read(path() / name); }
+  testing::FakeFiles files;
+};
 
 // Every kind of value the file must carry: integers, 7-digit fractions, both
 // exponent forms, a negative, empty memories and memories with commas,
@@ -102,27 +109,27 @@ TEST(SettingsFile, WritesThirtyFiveLinesInNumberAndTextForm) {
 }
 
 TEST(SettingsFile, SaveThenLoadGivesEveryFieldBack) {
-  ScratchFolder dir;
-  save_settings(sample(), dir.path());
-  PracticeSettings back = load_settings(dir.path());
+  Folder dir;
+  save_settings(dir.files, sample(), dir.path());
+  PracticeSettings back = load_settings(dir.files, dir.path());
   expect_same(back, sample());
   // Saved again, the file is the same byte for byte.
   EXPECT_EQ(settings_file_text(back), dir.read(settings_file_name()));
 }
 
 TEST(SettingsFile, ReadsLfOnlyLinesAndAnUnterminatedLastLine) {
-  ScratchFolder dir;
+  Folder dir;
   std::string text = settings_file_text(sample());
   std::string lf;
   for (char c : text)
     if (c != '\r') lf += c;
   lf.pop_back();  // no line end after memory 8
   dir.write(settings_file_name(), lf);
-  expect_same(load_settings(dir.path()), sample());
+  expect_same(load_settings(dir.files, dir.path()), sample());
 }
 
 TEST(SettingsFile, ItemLinesStopAtACommaOrTheClosingQuote) {
-  ScratchFolder dir;
+  Folder dir;
   std::vector<std::string> l = lines_of(settings_file_text(sample()));
   l[1] = "  V1,0";         // reserved item: leading blanks skipped, cut at the comma
   l[6] = "\"A, B\" tail";  // quoted: runs to the next quote
@@ -132,7 +139,7 @@ TEST(SettingsFile, ItemLinesStopAtACommaOrTheClosingQuote) {
   std::string text;
   for (auto& x : l) text += x + "\r\n";
   dir.write(settings_file_name(), text);
-  PracticeSettings s = load_settings(dir.path());
+  PracticeSettings s = load_settings(dir.files, dir.path());
   EXPECT_EQ(s.reserved_text[1], "V1");
   EXPECT_EQ(s.reserved_text[6], "A, B");
   EXPECT_EQ(s.reserved_text[10], "OPEN");
@@ -143,7 +150,7 @@ TEST(SettingsFile, ItemLinesStopAtACommaOrTheClosingQuote) {
 // An item read from quotes may hold what an unquoted item cannot (a comma,
 // leading blanks, only blanks): it is written quoted so that it survives.
 TEST(SettingsFile, QuotedItemsAreSavedSoTheyReadBackTheSame) {
-  ScratchFolder dir;
+  Folder dir;
   std::vector<std::string> l = lines_of(settings_file_text(sample()));
   l[1] = "\"A, B\"";
   l[6] = "\"  LINUX\"";
@@ -152,10 +159,10 @@ TEST(SettingsFile, QuotedItemsAreSavedSoTheyReadBackTheSame) {
   std::string text;
   for (auto& x : l) text += x + "\r\n";
   dir.write(settings_file_name(), text);
-  const PracticeSettings first = load_settings(dir.path());
+  const PracticeSettings first = load_settings(dir.files, dir.path());
   ASSERT_EQ(first.reserved_text[10], " ");
-  save_settings(first, dir.path());
-  const PracticeSettings second = load_settings(dir.path());
+  save_settings(dir.files, first, dir.path());
+  const PracticeSettings second = load_settings(dir.files, dir.path());
   EXPECT_EQ(second.reserved_text[1], "A, B");
   EXPECT_EQ(second.reserved_text[6], "  LINUX");
   EXPECT_EQ(second.reserved_text[10], " ");
@@ -169,7 +176,7 @@ TEST(SettingsFile, QuotedItemsAreSavedSoTheyReadBackTheSame) {
 // Damaged number lines read their leading number (0 when there is none) and
 // never shift the lines after them.
 TEST(SettingsFile, DamagedNumberLinesStayOnTheirLine) {
-  ScratchFolder dir;
+  Folder dir;
   std::vector<std::string> l = lines_of(settings_file_text(sample()));
   l[12] = " 700,800 ";
   l[13] = "abc";
@@ -178,7 +185,7 @@ TEST(SettingsFile, DamagedNumberLinesStayOnTheirLine) {
   std::string text;
   for (auto& x : l) text += x + "\r\n";
   dir.write(settings_file_name(), text);
-  PracticeSettings s = load_settings(dir.path());
+  PracticeSettings s = load_settings(dir.files, dir.path());
   EXPECT_EQ(s.tone_hz, 700);
   EXPECT_EQ(s.char_pause, 0);
   EXPECT_EQ(s.word_pause, 0);
@@ -188,15 +195,15 @@ TEST(SettingsFile, DamagedNumberLinesStayOnTheirLine) {
 }
 
 TEST(SettingsFile, LinesAfterThirtyFiveAreNotRead) {
-  ScratchFolder dir;
+  Folder dir;
   dir.write(settings_file_name(),
             settings_file_text(sample()) + "EXTRA\r\n 99 \r\n" + std::string(5000, 'x'));
-  expect_same(load_settings(dir.path()), sample());
+  expect_same(load_settings(dir.files, dir.path()), sample());
 }
 
-std::string stop_message(const std::filesystem::path& folder) {
+std::string stop_message(Folder& folder) {
   try {
-    load_settings(folder);
+    load_settings(folder.files, folder.path());
   } catch (const StopError& e) {
     return e.what();
   }
@@ -204,75 +211,105 @@ std::string stop_message(const std::filesystem::path& folder) {
 }
 
 TEST(SettingsFile, MissingFileStopsWithFileNotFoundAndHowToGetIt) {
-  ScratchFolder dir;
-  std::string m = stop_message(dir.path());
+  Folder dir;
+  std::string m = stop_message(dir);
   EXPECT_EQ(m.substr(0, m.find('\n')), "File not found");
   EXPECT_NE(m.find("make run"), std::string::npos) << m;
   EXPECT_NE(m.find("build/run/"), std::string::npos) << m;
   // Nothing is created by a failed load.
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  // A folder under the name is no settings file either.
-  std::filesystem::create_directory(dir.path() / settings_file_name());
-  m = stop_message(dir.path());
+  EXPECT_TRUE(dir.files.paths().empty());
+}
+
+// A FIFO, a device or a folder under the name is not read (a FIFO would
+// block): the stop says that the name exists but is no file.
+TEST(SettingsFile, SomethingThatIsNoFileUnderTheNameStopsSayingSo) {
+  Folder dir;
+  dir.files.make_special(dir.path() / settings_file_name());
+  const std::string m = stop_message(dir);
   EXPECT_EQ(m.substr(0, m.find('\n')), "File not found");
+  EXPECT_NE(m.find("existe"), std::string::npos) << m;
+  EXPECT_NE(m.find("no es un archivo"), std::string::npos) << m;
+  EXPECT_NE(m.find("Not a regular file"), std::string::npos) << m;
 }
 
 TEST(SettingsFile, ShortFileStopsWithInputPastEndOfFile) {
-  ScratchFolder dir;
+  Folder dir;
   std::string text = settings_file_text(sample());
   // 34 whole lines; then the same with no line at all.
   size_t cut = text.size() - 2;
   cut = text.rfind("\r\n", cut - 1) + 2;
   for (const std::string& content : {text.substr(0, cut), std::string()}) {
     dir.write(settings_file_name(), content);
-    EXPECT_EQ(stop_message(dir.path()), "Input past end of file");
+    EXPECT_EQ(stop_message(dir), "Input past end of file");
   }
 }
 
 TEST(SettingsFile, SaveReplacesTheFileAndLeavesNoTemporary) {
-  ScratchFolder dir;
+  Folder dir;
   dir.write(settings_file_name(), std::string(10000, 'z'));
-  save_settings(sample(), dir.path());
+  save_settings(dir.files, sample(), dir.path());
   EXPECT_EQ(dir.read(settings_file_name()), settings_file_text(sample()));
-  int files = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(dir.files.paths().size(), 1u);
 }
 
-// A write that fails half-way (the file size limit stands in for a full
-// disk) leaves the old file whole, removes the temporary and stops.
-TEST(SettingsFile, FailedSaveKeepsTheOldFile) {
-  ScratchFolder dir;
+// Every way a disk fails a save: the program stops with the usual first
+// line, the file's name and the system's reason, and the old file is whole.
+TEST(SettingsFile, FailedSaveStopsWithTheReasonAndKeepsTheOldFile) {
+  using Fault = testing::FaultyFiles::Fault;
+  struct Case {
+    Fault fault;
+    const char* first_line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Fault::no_space, "Disk full", "No space left on device"},
+      {Fault::short_write, "Disk full", "No space left on device"},
+      {Fault::read_only, "Permission denied", "Read-only file system"},
+      {Fault::fsync_error, "Device I/O error", "Input/output error"},
+      {Fault::rename_error, "Device I/O error", "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    Folder dir;
+    const std::string old = settings_file_text(PracticeSettings{});
+    dir.write(settings_file_name(), old);
+    testing::FaultyFiles disk(dir.files);
+    disk.fail_with(c.fault);
+    std::string message = "(no stop)";
+    try {
+      save_settings(disk, sample(), dir.path());
+    } catch (const StopError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, message.find('\n')), c.first_line);
+    EXPECT_NE(message.find(settings_file_name()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_NE(message.find("el archivo anterior queda intacto"), std::string::npos) << message;
+    EXPECT_EQ(dir.read(settings_file_name()), old) << c.reason;
+    EXPECT_EQ(dir.files.paths().size(), 1u) << c.reason;
+  }
+}
+
+// A file without write permission is not written, even by a user the
+// system would let write it.
+TEST(SettingsFile, ReadOnlyFileIsNotSaved) {
+  Folder dir;
   const std::string old = settings_file_text(PracticeSettings{});
   dir.write(settings_file_name(), old);
-
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  std::string message;
+  dir.files.set_read_only(dir.path() / settings_file_name());
   try {
-    save_settings(sample(), dir.path());
+    save_settings(dir.files, sample(), dir.path());
+    ADD_FAILURE() << "no stop";
   } catch (const StopError& e) {
-    message = e.what();
+    EXPECT_EQ(std::string(e.what()).substr(0, 17), "Permission denied");
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
-
-  EXPECT_FALSE(message.empty());
-  EXPECT_NE(message.find(settings_file_name()), std::string::npos) << message;
   EXPECT_EQ(dir.read(settings_file_name()), old);
-  int files = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1);
 }
 
 TEST(SettingsFile, SaveIntoAMissingFolderStops) {
-  ScratchFolder dir;
+  Folder dir;
+  dir.files.remove_folder(dir.path() / "gone");
   try {
-    save_settings(sample(), dir.path() / "gone");
+    save_settings(dir.files, sample(), dir.path() / "gone");
     ADD_FAILURE() << "no stop";
   } catch (const StopError& e) {
     EXPECT_EQ(std::string(e.what()).substr(0, 14), "Path not found");
@@ -284,10 +321,10 @@ TEST(SettingsFile, SaveIntoAMissingFolderStops) {
 TEST(DeliveredSettings, LoadsInRangeAndIsInSavedForm) {
   const char* src = std::getenv("KV_SOURCE_DIR");
   ASSERT_NE(src, nullptr);
-  ScratchFolder dir;
-  std::filesystem::copy_file(std::filesystem::path(src) / "data/settings.005",
-                             dir.path() / settings_file_name());
-  PracticeSettings s = load_settings(dir.path());
+  Folder dir;
+  std::ifstream in(std::filesystem::path(src) / "data/settings.005", std::ios::binary);
+  dir.write(settings_file_name(), std::string(std::istreambuf_iterator<char>(in), {}));
+  PracticeSettings s = load_settings(dir.files, dir.path());
   EXPECT_EQ(settings_file_text(s), dir.read(settings_file_name()));
   EXPECT_GE(s.tone_hz, 300);
   EXPECT_LE(s.tone_hz, 1600);

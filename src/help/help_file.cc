@@ -1,56 +1,52 @@
 #include "help/help_file.h"
 
-#include <memory>
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <string>
-#include <system_error>
-#include <vector>
 
-#include "platform/console.h"
+#include "platform/file_lookup.h"
 
 namespace kv {
 
 namespace {
 constexpr size_t kChunkBytes = 1 << 16;
-
-HelpFile open_exact(const std::filesystem::path& path) {
-  return HelpFile(std::fopen(path.c_str(), "rb"));
-}
 }  // namespace
 
-HelpFile open_help_file(const std::filesystem::path& folder, std::string_view name) {
-  if (name.empty()) return nullptr;
-  const std::filesystem::path path = folder / std::filesystem::path(std::string(name));
-  if (HelpFile f = open_exact(path)) return f;
-
-  const std::string wanted = upper_ascii(path.filename().string());
-  std::error_code ec;
-  std::filesystem::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec);
-  if (ec) return nullptr;
-  std::filesystem::path match;
-  int matches = 0;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return nullptr;
-    if (upper_ascii(it->path().filename().string()) == wanted) {
-      match = it->path();
-      ++matches;
-    }
+HelpLoad read_help_file(Files& files, const std::filesystem::path& folder, std::string_view name,
+                        size_t memory_limit_bytes, std::string& bytes) {
+  const auto path = find_file(files, folder, name);
+  if (!path) return HelpLoad::not_found;
+  FileContents file = files.read_file(*path, memory_limit_bytes);
+  switch (file.problem) {
+    case FileResult::Problem::none:
+      bytes = std::move(file.bytes);
+      return HelpLoad::ok;
+    case FileResult::Problem::too_large:
+      return HelpLoad::too_large;
+    case FileResult::Problem::not_a_file:
+      // Something stands under the name but gives no text (a folder, a
+      // FIFO, a device): it cannot be read, as a folder never could.
+      return HelpLoad::read_error;
+    case FileResult::Problem::failed:
+      // A file that cannot be opened is not found; one that fails while
+      // being read is a read error.
+      if (file.error != EACCES && file.error != EPERM && file.error != ELOOP &&
+          file.error != ENAMETOOLONG)
+        return HelpLoad::read_error;
+      return HelpLoad::not_found;
+    case FileResult::Problem::missing:
+      break;
   }
-  return matches == 1 ? open_exact(match) : nullptr;
+  return HelpLoad::not_found;
 }
 
-HelpLoad load_help_file(std::FILE* file, HelpLines& lines, size_t memory_limit_bytes) {
+HelpLoad load_help_text(std::string_view bytes, HelpLines& lines, size_t memory_limit_bytes) {
   try {
     HelpTextReader reader(lines);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    for (;;) {
-      const size_t got = std::fread(buffer.get(), 1, kChunkBytes, file);
-      if (got > 0 && !reader.feed(std::string_view(buffer.get(), got))) break;
+    for (size_t at = 0; at < bytes.size(); at += kChunkBytes) {
+      if (!reader.feed(bytes.substr(at, std::min(kChunkBytes, bytes.size() - at)))) break;
       if (lines.bytes_used() > memory_limit_bytes) return HelpLoad::too_large;
-      if (got < kChunkBytes) {
-        if (std::ferror(file)) return HelpLoad::read_error;
-        if (std::feof(file)) break;
-      }
     }
     reader.finish();
   } catch (const std::bad_alloc&) {

@@ -1,31 +1,28 @@
-// Finding, opening and reading the help file into HelpLines.
+// Finding and reading the help file into HelpLines.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 #include "help/help_lines.h"
+#include "platform/ports.h"
 
 namespace kv {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using HelpFile = std::unique_ptr<std::FILE, FileCloser>;
+enum class HelpLoad { ok, not_found, read_error, too_large };
 
-// Opens `name` (file-system bytes) for reading, relative to `folder` unless
-// absolute. A name that opens nothing is matched without regard to ASCII
-// case in its directory when exactly one entry matches, as Caps Lock gives
-// upper-case names. Null when nothing opens.
-HelpFile open_help_file(const std::filesystem::path& folder, std::string_view name);
+// The bytes of the file `name` (file-system bytes) names relative to
+// `folder`, found as find_file finds it (file_lookup.h). not_found when
+// nothing opens under the name (missing, not permitted); read_error when it
+// fails while read or is no regular file (a folder, a FIFO, a device: never
+// opened for reading, so nothing blocks or runs for ever); too_large beyond
+// memory_limit_bytes.
+HelpLoad read_help_file(Files& files, const std::filesystem::path& folder, std::string_view name,
+                        size_t memory_limit_bytes, std::string& bytes);
 
-enum class HelpLoad { ok, read_error, too_large };
-
-// Reads the whole file into `lines` (see HelpTextReader). too_large when the
+// Reads the whole text into `lines` (see HelpTextReader). too_large when the
 // lines would take more than memory_limit_bytes or memory runs out.
-HelpLoad load_help_file(std::FILE* file, HelpLines& lines, size_t memory_limit_bytes);
+HelpLoad load_help_text(std::string_view bytes, HelpLines& lines, size_t memory_limit_bytes);
 
 }  // namespace kv

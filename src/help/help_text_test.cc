@@ -43,10 +43,8 @@ TEST(DeliveredHelpTest, EveryLineFitsAndEndsInCrLf) {
 TEST(DeliveredHelpTest, LoadsEveryLine) {
   std::ifstream in(delivered_help(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HelpFile file(std::fopen(delivered_help().c_str(), "rb"));
-  ASSERT_TRUE(file);
   HelpLines lines;
-  ASSERT_EQ(load_help_file(file.get(), lines, static_cast<size_t>(-1)), HelpLoad::ok);
+  ASSERT_EQ(load_help_text(bytes, lines, static_cast<size_t>(-1)), HelpLoad::ok);
   EXPECT_EQ(lines.size(), static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
 }
 

@@ -97,8 +97,9 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
 
   std::string name = args.empty() ? kDefaultHelpFile : args[0];
   std::string shown = text_to_cp437(name);
-  HelpFile file = open_help_file(folder, name);
-  if (!file) {
+  std::string bytes;
+  HelpLoad load = read_help_file(platform.files, folder, name, memory_limit_bytes, bytes);
+  if (load == HelpLoad::not_found) {
     if (!args.empty()) {
       report_not_found(console, shown, false);
       return 0;
@@ -107,8 +108,8 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
     shown = first_word(console.read_line("ARCHIVO? >  ", kTypedNameMax));
     if (shown.empty()) return 0;
     name = cp437_to_utf8(shown);  // typed in CP437, named on disk in UTF-8
-    file = open_help_file(folder, name);
-    if (!file) {
+    load = read_help_file(platform.files, folder, name, memory_limit_bytes, bytes);
+    if (load == HelpLoad::not_found) {
       report_not_found(console, shown, true);
       return 0;
     }
@@ -119,8 +120,8 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
   draw_help_frame(screen, platform.display.has_colours(), shown);
 
   HelpLines lines;
-  const HelpLoad load = load_help_file(file.get(), lines, memory_limit_bytes);
-  file.reset();
+  if (load == HelpLoad::ok) load = load_help_text(bytes, lines, memory_limit_bytes);
+  bytes = std::string();
   if (load == HelpLoad::read_error) {
     report_and_wait(console, "ERROR LEYENDO DISCO", shown);
   } else if (load == HelpLoad::too_large) {

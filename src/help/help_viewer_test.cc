@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "testing/fake_platform.h"
+#include "testing/faulty_files.h"
 
 namespace kv {
 namespace {
@@ -38,17 +37,8 @@ std::string trimmed(std::string s) {
 
 class HelpViewerTest : public ::testing::Test {
  protected:
-  HelpViewerTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("kv_help_test_" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  ~HelpViewerTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    fp_.files.write(dir_ / name, bytes);
   }
   int run(std::vector<std::string> args, size_t limit = static_cast<size_t>(-1)) {
     return run_help_viewer(platform_, args, dir_, limit);
@@ -59,10 +49,10 @@ class HelpViewerTest : public ::testing::Test {
   const Screen& at_end() const { return display_.shown.back(); }
   static std::string window_row(const Screen& s, int r) { return trimmed(s.text_at(r, 2, 78)); }
 
-  fs::path dir_;
+  fs::path dir_ = "help";
   testing::FakePlatform fp_;
   RecordingDisplay display_;
-  Platform platform_{display_, fp_.keyboard, fp_.tone, fp_.wall, fp_.launcher};
+  Platform platform_ = fp_.platform_with(display_);
 };
 
 TEST_F(HelpViewerTest, WithoutArgumentShowsTheSuiteHelpAtOnce) {
@@ -117,7 +107,7 @@ TEST_F(HelpViewerTest, EmptyOrBlankAnswerEndsSilently) {
   for (const char* answer : {"\r", "   \r"}) {
     testing::FakePlatform fp;
     RecordingDisplay display;
-    Platform platform{display, fp.keyboard, fp.tone, fp.wall, fp.launcher};
+    Platform platform = fp.platform_with(display, fp_.files);
     fp.keyboard.type(answer);
     EXPECT_EQ(run_help_viewer(platform, {}, dir_), 0);
     EXPECT_THAT(display.left_messages, IsEmpty()) << answer;
@@ -208,16 +198,31 @@ TEST_F(HelpViewerTest, EmptyFileShowsOneEmptyLine) {
   for (int r = 3; r <= 23; ++r) EXPECT_EQ(window_row(at_first_wait(), r), "") << r;
 }
 
+// A folder, a FIFO or a device under the name, or a disk that fails while
+// reading: the error is shown until a key, and nothing blocks or runs on.
 TEST_F(HelpViewerTest, ReadErrorIsShownUntilAKey) {
-  fs::create_directories(dir_ / "carpeta");
-  fp_.keyboard.press(extended_key(scan::kDown));  // both codes taken as one key
-  EXPECT_EQ(run({"carpeta"}), 0);
-  const Screen& s = at_first_wait();
-  EXPECT_EQ(trimmed(s.text_at(10, 20, 61)), "ERROR LEYENDO DISCOcarpeta");
-  EXPECT_EQ(trimmed(s.text_at(12, 20, 61)), "DIGITAR TECLA");
-  EXPECT_TRUE(fp_.keyboard.empty());
-  EXPECT_EQ(trimmed(at_end().row_text(10)), "");
-  EXPECT_TRUE(at_end().cursor_visible());
+  for (const char* what : {"folder", "fifo", "disk"}) {
+    testing::FakePlatform fp;
+    RecordingDisplay display;
+    testing::FaultyFiles disk(fp_.files);
+    Platform platform = fp.platform_with(display, disk);
+    const std::string name = std::string("carpeta-") + what;
+    if (what == std::string("folder")) write(name + "/dentro.txt", "X\n");
+    if (what == std::string("fifo")) fp_.files.make_special(dir_ / name);
+    if (what == std::string("disk")) {
+      write(name, "TEXTO\r\n");
+      disk.fail_with(testing::FaultyFiles::Fault::read_error);
+    }
+    fp.keyboard.press(extended_key(scan::kDown));  // both codes taken as one key
+    EXPECT_EQ(run_help_viewer(platform, {name}, dir_), 0);
+    ASSERT_FALSE(display.shown.empty()) << what;
+    const Screen& s = display.shown.front();
+    EXPECT_EQ(trimmed(s.text_at(10, 20, 61)), "ERROR LEYENDO DISCO" + name) << what;
+    EXPECT_EQ(trimmed(s.text_at(12, 20, 61)), "DIGITAR TECLA") << what;
+    EXPECT_TRUE(fp.keyboard.empty()) << what;
+    EXPECT_EQ(trimmed(display.shown.back().row_text(10)), "") << what;
+    EXPECT_TRUE(display.shown.back().cursor_visible()) << what;
+  }
 }
 
 TEST_F(HelpViewerTest, FileTooLargeForMemoryIsRefusedWithAMessage) {
@@ -276,7 +281,7 @@ TEST_F(HelpViewerTest, OddFilesAreShownAsFarAsTheyAreText) {
   for (const OddFile& c : cases) {
     testing::FakePlatform fp;
     RecordingDisplay display;
-    Platform platform{display, fp.keyboard, fp.tone, fp.wall, fp.launcher};
+    Platform platform = fp.platform_with(display, fp_.files);
     write("ODD.TXT", c.bytes);
     for (unsigned char k : {scan::kEnd, scan::kPgUp, scan::kDown, scan::kHome})
       fp.keyboard.press(extended_key(k));

@@ -135,7 +135,7 @@ MenuExit main_menu(Session& s, const PracticeDrills& drills) {
         run_sibling(s, "kv39");
         break;
       case 'G':
-        save_settings(s.settings, s.folder);
+        save_settings(s.console.platform().files, s.settings, s.folder);
         s.console.bell();
         break;
       case 'H':

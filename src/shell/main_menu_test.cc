@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morse/morse_table.h"
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using testing::FakePlatform;
 using testing::KeyboardExhausted;
-using testing::ScratchFolder;
+using testing::FakeFolder;
 using testing::seconds;
 
 const std::string kBar(80, '\xDB');
@@ -52,7 +52,7 @@ struct MenuFixture {
     return main_menu(s, drills);
   }
   FakePlatform p;
-  ScratchFolder dir;
+  FakeFolder dir{p.files};
   Session s;
   PracticeDrills drills;
   std::vector<std::string> calls;
@@ -163,7 +163,7 @@ TEST(MainMenu, OtherKeysDoNothing) {
   EXPECT_EQ(f.p.display.bells, 0);
   EXPECT_TRUE(f.p.tone.tones.empty());
   EXPECT_TRUE(f.p.launcher.calls.empty());
-  EXPECT_TRUE(std::filesystem::is_empty(f.dir.path()));
+  EXPECT_TRUE(f.dir.empty());
   EXPECT_EQ(f.s.settings, some_settings());
 }
 
@@ -179,7 +179,7 @@ TEST(MainMenu, RestartRingsOnceAndLeavesTheMenu) {
   MenuFixture f;
   EXPECT_EQ(f.run("r"), MenuExit::restart);
   EXPECT_EQ(f.p.display.bells, 1);
-  EXPECT_TRUE(std::filesystem::is_empty(f.dir.path()));  // R does not save
+  EXPECT_TRUE(f.dir.empty());  // R does not save
 }
 
 TEST(MainMenu, SiblingProgramsRunWithoutArguments) {

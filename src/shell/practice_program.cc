@@ -13,7 +13,7 @@ int run_practice_program(Platform& platform, const PracticeDrills& drills, const
     Console console(platform);
     Session session(console, table);
     session.folder = folder;
-    session.settings = load_settings(folder);
+    session.settings = load_settings(platform.files, folder);
     if (main_menu(session, drills) == MenuExit::end) return 0;
   }
 }

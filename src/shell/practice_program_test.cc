@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morse/morse_table.h"
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
@@ -14,7 +14,7 @@ namespace kv {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchFolder;
+using testing::FakeFolder;
 
 PracticeSettings file_settings() {
   PracticeSettings s;
@@ -29,7 +29,7 @@ PracticeSettings file_settings() {
 // session's counters, as a configuration or a drill would.
 struct ProgramFixture {
   ProgramFixture() {
-    save_settings(file_settings(), dir.path());
+    save_settings(dir.files, file_settings(), dir.path());
     drills.random_series = [this](Session& s) {
       seen.push_back({s.settings.tone_hz, s.page_line, s.series_code, s.console.caps_lock()});
     };
@@ -51,7 +51,7 @@ struct ProgramFixture {
     bool operator==(const Seen&) const = default;
   };
   FakePlatform p;
-  ScratchFolder dir;
+  FakeFolder dir{p.files};
   PracticeDrills drills;
   std::vector<Seen> seen;
 };
@@ -71,7 +71,7 @@ TEST(PracticeProgram, SaveThenRestartKeepsTheValues) {
 
 TEST(PracticeProgram, RestartRightAfterStartGivesTheSameSettings) {
   ProgramFixture f;
-  PracticeSettings before = load_settings(f.dir.path());
+  PracticeSettings before = load_settings(f.dir.files, f.dir.path());
   std::vector<PracticeSettings> seen;
   f.drills.random_series = [&](Session& s) { seen.push_back(s.settings); };
   EXPECT_EQ(f.run("ARAS"), 0);
@@ -87,7 +87,7 @@ TEST(PracticeProgram, WhatTheChildSavedComesInOnlyThroughRestart) {
   PracticeSettings child = file_settings();
   child.memories[0] = "CHILD";
   f.p.launcher.on_run = [&](const testing::FakeLauncher::Call&) {
-    save_settings(child, f.dir.path());
+    save_settings(f.dir.files, child, f.dir.path());
   };
   std::vector<std::string> memories;
   f.drills.random_series = [&](Session& s) { memories.push_back(s.settings.memories[0]); };
@@ -96,15 +96,15 @@ TEST(PracticeProgram, WhatTheChildSavedComesInOnlyThroughRestart) {
 
   ProgramFixture g;
   g.p.launcher.on_run = [&](const testing::FakeLauncher::Call&) {
-    save_settings(child, g.dir.path());
+    save_settings(g.dir.files, child, g.dir.path());
   };
   EXPECT_EQ(g.run("EGS"), 0);
-  EXPECT_EQ(load_settings(g.dir.path()).memories[0], "CQ");
+  EXPECT_EQ(load_settings(g.dir.files, g.dir.path()).memories[0], "CQ");
 }
 
 TEST(PracticeProgram, MissingFileStopsBeforeTheMenu) {
   FakePlatform p;
-  ScratchFolder empty;
+  FakeFolder empty{p.files};
   try {
     run_practice_program(p.platform, PracticeDrills{}, practice_table(), empty.path());
     ADD_FAILURE() << "no stop";

@@ -58,7 +58,7 @@ void send_text_file(Session& s) {
   sc.locate(1, 1);
   const std::string name =
       trim_blanks(s.console.read_line("Digite NOMBRE del texto o <ENTER> SALIR>"));
-  const auto lines = read_text_file(s.folder, name);
+  const auto lines = read_text_file(s.console.platform().files, s.folder, name);
   if (!lines) return;
 
   sc.set_mode(ScreenMode::graphics_80x60);

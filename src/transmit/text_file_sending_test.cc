@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 #include "transmit/transmit_fixture.h"
 
 namespace kv {
 namespace {
 
 using testing::ms;
-using testing::ScratchFolder;
+using testing::FakeFolder;
 using testing::TransmitFixture;
 
 struct TextSending : TransmitFixture {
@@ -26,7 +26,7 @@ struct TextSending : TransmitFixture {
   bool end_prompt_shown() const {
     return p.row(60) == std::string(25, ' ') + "DIGITAR UNA TECLA PARA SEGUIR";
   }
-  ScratchFolder dir;
+  FakeFolder dir{p.files};
 };
 
 TEST_F(TextSending, LinesAreEchoedOnTheirRowsWithTheStatusLineAndTheEndPrompt) {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 
 namespace kv {
 namespace {
 
-using testing::ScratchFolder;
+using testing::FakeFiles;
+using testing::FakeFolder;
 namespace fs = std::filesystem;
 
 TEST(TextLines, CrLfLfOrCrAndNoEmptyLineAfterTheLastLineEnd) {
@@ -37,16 +38,16 @@ class FindTextFile : public ::testing::TestWithParam<Lookup> {};
 
 TEST_P(FindTextFile, ExactThenUniqueCaseInsensitiveMatch) {
   const Lookup& c = GetParam();
-  ScratchFolder dir;
+  FakeFiles files;
+  FakeFolder dir{files};
   for (const auto& f : c.files) dir.write(f, "X");
-  fs::create_directory(dir.path() / "sub");
   dir.write("sub/IN.TXT", "X");
-  const auto found = find_text_file(dir.path(), c.typed);
+  files.make_special(dir.path() / "FIFO.TXT");
+  const auto found = find_text_file(dir.files, dir.path(), c.typed);
   EXPECT_EQ(found ? found->filename().string() : "", c.found);
   // Nothing was created, renamed or removed.
-  size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, c.files.size() + 1);
+  EXPECT_EQ(files.names_in(dir.path()).size(), c.files.size() + 2);
+  EXPECT_EQ(files.saves, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,15 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"ThirteenRefusedEvenIfItExists", {"ABCDEFGHI.TXT"}, "ABCDEFGHI.TXT", ""},
         Lookup{"Empty", {"cq.txt"}, "", ""}, Lookup{"FolderIsNoFile", {}, "SUB", ""},
         Lookup{"NoPathIntoAFolder", {}, "sub/IN.TXT", ""},
+        Lookup{"FifoIsNoFile", {}, "FIFO.TXT", ""}, Lookup{"FifoInAnyCase", {}, "fifo.txt", ""},
         Lookup{"NoPathOutOfTheFolder", {}, "../IN.TXT", ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(ReadTextFile, EmptyFileIsRefused) {
-  ScratchFolder dir;
+  FakeFiles files;
+  FakeFolder dir{files};
   dir.write("EMPTY.TXT", "");
-  EXPECT_FALSE(read_text_file(dir.path(), "EMPTY.TXT"));
+  EXPECT_FALSE(read_text_file(dir.files, dir.path(), "EMPTY.TXT"));
   dir.write("ONE.TXT", "\r\n");
-  EXPECT_EQ(read_text_file(dir.path(), "ONE.TXT"), std::vector<std::string>{""});
+  EXPECT_EQ(read_text_file(dir.files, dir.path(), "ONE.TXT"), std::vector<std::string>{""});
 }
 
 }  // namespace

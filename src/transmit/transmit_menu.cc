@@ -76,7 +76,7 @@ void save_transmit_settings(TransmitSession& t) {
   PracticeSettings out = t.session.settings;
   out.tone_hz = t.saved_tone_hz;
   out.pileup_min_speed = t.saved_pileup_min_speed;
-  save_settings(out, t.session.folder);
+  save_settings(t.session.console.platform().files, out, t.session.folder);
   t.session.console.bell();
 }
 

@@ -18,7 +18,7 @@ int run_transmit_program(Console& console, const std::filesystem::path& folder) 
     // A restart (R) builds everything afresh from the file.
     TransmitSession t(console);
     t.session.folder = folder;
-    t.session.settings = load_settings(folder);
+    t.session.settings = load_settings(console.platform().files, folder);
     program_function_keys(console);
     t.saved_tone_hz = t.session.settings.tone_hz;
     t.saved_pileup_min_speed = t.session.settings.pileup_min_speed;

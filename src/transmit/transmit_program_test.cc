@@ -9,7 +9,7 @@
 
 #include "morse/morse_table.h"
 #include "shell/practice_program.h"
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
@@ -17,7 +17,7 @@ namespace kv {
 namespace {
 
 using testing::FakePlatform;
-using testing::ScratchFolder;
+using testing::FakeFolder;
 using testing::seconds;
 
 PracticeSettings file_settings() {
@@ -39,7 +39,7 @@ PracticeSettings file_settings() {
 // kv39 on the fake platform with the settings file in a scratch folder.
 struct Kv39Run {
   Kv39Run() {
-    save_settings(file_settings(), dir.path());
+    save_settings(dir.files, file_settings(), dir.path());
     // A test whose keys run out would otherwise poll the menu for ever.
     p.tone.on_sound = [](const testing::RecordedTone& t) {
       if (t.start > seconds(4 * 3600)) throw std::runtime_error("still sounding after 4 hours");
@@ -56,7 +56,7 @@ struct Kv39Run {
     }
   }
   int run() { return run_transmit_program(p.console, dir.path()); }
-  PracticeSettings saved() const { return load_settings(dir.path()); }
+  PracticeSettings saved() const { return load_settings(dir.files, dir.path()); }
   std::string audible_hz() const {
     std::string out;
     for (const auto& t : p.tone.tones)
@@ -69,7 +69,7 @@ struct Kv39Run {
   static std::string enter() { return std::string(1, kEnter); }
 
   FakePlatform p;
-  ScratchFolder dir;
+  FakeFolder dir{p.files};
 };
 
 struct Program : ::testing::Test, Kv39Run {};
@@ -205,7 +205,7 @@ class DamagedDot : public Program, public ::testing::WithParamInterface<float> {
 TEST_P(DamagedDot, MenuStillTakesKeys) {
   PracticeSettings s = file_settings();
   s.dot_ticks = GetParam();
-  save_settings(s, dir.path());
+  save_settings(dir.files, s, dir.path());
   p.keyboard.press_at(seconds(2), "E");
   p.keyboard.press_at(seconds(3), esc());
   p.keyboard.press_at(seconds(4), "S");
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Dots, DamagedDot, ::testing::Values(0.0f, -1.0f, 1e-6f,
 
 TEST(ProgramStart, MissingSettingsFileStops) {
   FakePlatform p;
-  ScratchFolder empty;
+  FakeFolder empty{p.files};
   EXPECT_THROW(run_transmit_program(p.console, empty.path()), StopError);
 }
 
@@ -226,11 +226,11 @@ TEST(ProgramStart, MissingSettingsFileStops) {
 TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
   Kv39Run kv;
   FakePlatform& p = kv.p;
-  const ScratchFolder& dir = kv.dir;
+  const FakeFolder& dir = kv.dir;
   p.launcher.on_run = [&](const testing::FakeLauncher::Call& call) {
     ASSERT_EQ(call.program, "kv39");
     EXPECT_EQ(run_transmit_program(p.platform, dir.path()), 0);
-    const PracticeSettings by_kv39 = load_settings(dir.path());
+    const PracticeSettings by_kv39 = load_settings(dir.files, dir.path());
     EXPECT_FLOAT_EQ(by_kv39.dot_ticks, 20.95f / 11);
     EXPECT_EQ(by_kv39.memories[1], "QRZ?");
   };
@@ -238,7 +238,7 @@ TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
   kv.keys("EE+" + Kv39Run::esc() + "M2QRZ?" + Kv39Run::enter() + Kv39Run::enter() + "GSGS");
   EXPECT_EQ(run_practice_program(p.platform, PracticeDrills{}, practice_table(), dir.path()), 0);
   ASSERT_EQ(p.launcher.calls.size(), 1u);
-  const PracticeSettings last = load_settings(dir.path());
+  const PracticeSettings last = load_settings(dir.files, dir.path());
   EXPECT_FLOAT_EQ(last.dot_ticks, 20.95f / 20);
   EXPECT_EQ(last.memories[1], "");
   EXPECT_EQ(last.tone_hz, 800);

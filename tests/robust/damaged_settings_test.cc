@@ -18,7 +18,7 @@
 #include "qso/qso_simulator.h"
 #include "settings_variants.h"
 #include "shell/practice_program.h"
-#include "core/scratch_folder.h"
+#include "testing/fake_files.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
@@ -32,7 +32,8 @@ using testing::FakeKeyboard;
 using testing::FakeLauncher;
 using testing::FakeToneOutput;
 using testing::ms;
-using testing::ScratchFolder;
+using testing::FakeFiles;
+using testing::FakeFolder;
 using testing::seconds;
 using testing::SettingsVariant;
 using testing::VirtualClock;
@@ -113,8 +114,9 @@ struct Rig {
   WatchedDisplay display{clock};
   FakeClock wall{clock};
   FakeLauncher launcher;
-  Platform platform{display, keyboard, tone, wall, launcher};
-  ScratchFolder dir;
+  FakeFiles files;
+  Platform platform{display, keyboard, tone, wall, launcher, files};
+  FakeFolder dir{files};
 };
 
 std::string kinds_seen(const WatchedDisplay& d) {
@@ -220,7 +222,7 @@ TEST_P(DamagedSettings, EveryScreenOpensAndEscapeLeavesWithinASecond) {
         << "the Escape read at " << read / ms(1) << " ms left only at " << after->at / ms(1);
   }
   // What kv39 and kv37 saved is a file both can read again.
-  EXPECT_NO_THROW(load_settings(r.dir.path()));
+  EXPECT_NO_THROW(load_settings(r.files, r.dir.path()));
 }
 
 std::string variant_name(const ::testing::TestParamInfo<SettingsVariant>& info) {
