@@ -31,7 +31,9 @@ FileResult failure(FileResult::Problem problem, int err) {
   r.reason = std::strerror(err);
   return r;
 }
-FileResult failed(int err) { return failure(FileResult::Problem::failed, err); }
+FileResult failed(int err) {
+  return failure(FileResult::Problem::failed, err);
+}
 
 bool write_all(int fd, std::string_view data, int& err) {
   size_t done = 0;
@@ -103,7 +105,9 @@ int create_temp(const fs::path& target, int& err) {
   return -1;
 }
 
-void forget_temp() { g_temp_set.store(false); }
+void forget_temp() {
+  g_temp_set.store(false);
+}
 
 void sync_folder(const fs::path& folder) {
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

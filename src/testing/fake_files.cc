@@ -37,9 +37,9 @@ FileContents FakeFiles::read_file(const fs::path& path, size_t max_bytes) {
   auto it = entries_.find(k);
   if (it == entries_.end()) {
     const bool folder = folder_exists(k);
-    static_cast<FileResult&>(out) = failure(
-        folder ? FileResult::Problem::not_a_file : FileResult::Problem::missing,
-        folder ? EISDIR : ENOENT);
+    static_cast<FileResult&>(out) =
+        failure(folder ? FileResult::Problem::not_a_file : FileResult::Problem::missing,
+                folder ? EISDIR : ENOENT);
     return out;
   }
   if (it->second.special) {
@@ -121,17 +121,25 @@ std::string FakeFiles::read(const fs::path& path) const {
   return it == entries_.end() ? std::string() : it->second.bytes;
 }
 
-bool FakeFiles::exists(const fs::path& path) const { return entries_.count(key(path)) > 0; }
+bool FakeFiles::exists(const fs::path& path) const {
+  return entries_.count(key(path)) > 0;
+}
 
-void FakeFiles::make_special(const fs::path& path) { entries_[key(path)] = Entry{"", true}; }
+void FakeFiles::make_special(const fs::path& path) {
+  entries_[key(path)] = Entry{"", true};
+}
 
 void FakeFiles::set_read_only(const fs::path& path, bool read_only) {
   entries_[key(path)].read_only = read_only;
 }
 
-void FakeFiles::remove(const fs::path& path) { entries_.erase(key(path)); }
+void FakeFiles::remove(const fs::path& path) {
+  entries_.erase(key(path));
+}
 
-void FakeFiles::remove_folder(const fs::path& path) { gone_folders_.insert(key(path)); }
+void FakeFiles::remove_folder(const fs::path& path) {
+  gone_folders_.insert(key(path));
+}
 
 std::vector<std::string> FakeFiles::paths() const {
   std::vector<std::string> out;

@@ -1,6 +1,6 @@
 // In-memory files for tests: regular files, things that are not files (a
-// FIFO, a device), read-only files, folders made by append. Paths are compared after lexical normalisation ("./A" is
-// "A"); nothing touches the disk.
+// FIFO, a device), read-only files, folders made by append. Paths are compared after lexical
+// normalisation ("./A" is "A"); nothing touches the disk.
 #pragma once
 
 #include <map>

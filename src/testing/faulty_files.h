@@ -10,7 +10,15 @@ namespace kv::testing {
 
 class FaultyFiles : public FilesWrapper {
  public:
-  enum class Fault { none, no_space, read_only, short_write, fsync_error, rename_error, read_error };
+  enum class Fault {
+    none,
+    no_space,
+    read_only,
+    short_write,
+    fsync_error,
+    rename_error,
+    read_error
+  };
   using FilesWrapper::FilesWrapper;
 
   // The fault every following write (or, for read_error, read) meets;
