@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.keyboard.press("\x1B");
   const std::filesystem::path folder = "fuzz";
   p.files.write(folder / "F.HLP",
-               std::string_view(reinterpret_cast<const char*>(data) + 1 + keys, size - 1 - keys));
+                std::string_view(reinterpret_cast<const char*>(data) + 1 + keys, size - 1 - keys));
   try {
     if (kv::run_help_viewer(p.platform, {"F.HLP"}, folder, 1 << 26) != 0) __builtin_trap();
   } catch (const kv::testing::KeyboardExhausted&) {

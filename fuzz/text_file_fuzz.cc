@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto& folder = kv::fuzzing::FuzzFolder::get();
   folder.write("CQ.TXT", bytes);
-  const std::optional<std::vector<std::string>> read = kv::read_text_file(folder.files, folder.path(), "cq.txt");
+  const std::optional<std::vector<std::string>> read =
+      kv::read_text_file(folder.files, folder.path(), "cq.txt");
   if (size == 0 ? read.has_value() : read != lines) __builtin_trap();
   return 0;
 }

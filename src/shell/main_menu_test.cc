@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_file.h"
 #include "morse/morse_table.h"
 #include "testing/fake_files.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
 namespace kv {
 namespace {
 
+using testing::FakeFolder;
 using testing::FakePlatform;
 using testing::KeyboardExhausted;
-using testing::FakeFolder;
 using testing::seconds;
 
 const std::string kBar(80, '\xDB');

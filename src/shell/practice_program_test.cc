@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_file.h"
 #include "morse/morse_table.h"
 #include "testing/fake_files.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
 namespace kv {
 namespace {
 
-using testing::FakePlatform;
 using testing::FakeFolder;
+using testing::FakePlatform;
 
 PracticeSettings file_settings() {
   PracticeSettings s;

@@ -147,7 +147,9 @@ struct FakePlatform {
   // This platform with another display (or other files) in its place; the
   // one place tests build a Platform.
   Platform platform_with(Display& d) { return platform_with(d, files); }
-  Platform platform_with(Display& d, Files& f) { return Platform{d, keyboard, tone, wall, launcher, f}; }
+  Platform platform_with(Display& d, Files& f) {
+    return Platform{d, keyboard, tone, wall, launcher, f};
+  }
 
   Screen& screen() { return console.screen(); }
   // Screen row as text with trailing blanks removed.

@@ -8,8 +8,8 @@
 namespace kv {
 namespace {
 
-using testing::ms;
 using testing::FakeFolder;
+using testing::ms;
 using testing::TransmitFixture;
 
 struct TextSending : TransmitFixture {

@@ -7,17 +7,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/settings_file.h"
 #include "morse/morse_table.h"
 #include "shell/practice_program.h"
 #include "testing/fake_files.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 
 namespace kv {
 namespace {
 
-using testing::FakePlatform;
 using testing::FakeFolder;
+using testing::FakePlatform;
 using testing::seconds;
 
 PracticeSettings file_settings() {

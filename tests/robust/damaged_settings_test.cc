@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_file.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
@@ -19,7 +20,6 @@
 #include "settings_variants.h"
 #include "shell/practice_program.h"
 #include "testing/fake_files.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
 
@@ -28,12 +28,12 @@ namespace {
 
 using testing::FakeClock;
 using testing::FakeDisplay;
+using testing::FakeFiles;
+using testing::FakeFolder;
 using testing::FakeKeyboard;
 using testing::FakeLauncher;
 using testing::FakeToneOutput;
 using testing::ms;
-using testing::FakeFiles;
-using testing::FakeFolder;
 using testing::seconds;
 using testing::SettingsVariant;
 using testing::VirtualClock;
