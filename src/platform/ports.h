@@ -101,6 +101,9 @@ struct FileResult {
   bool ok() const { return problem == Problem::none; }
 };
 
+// A failure of `problem` for errno `err`, its reason the system's text.
+FileResult file_failure(FileResult::Problem problem, int err);
+
 struct FileContents : FileResult {
   std::string bytes;  // the whole file when ok
 };

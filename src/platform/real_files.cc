@@ -24,13 +24,7 @@ char g_temp_path[PATH_MAX];
 std::atomic<bool> g_temp_set{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-FileResult failure(FileResult::Problem problem, int err) {
-  FileResult r;
-  r.problem = problem;
-  r.error = err;
-  r.reason = std::strerror(err);
-  return r;
-}
+constexpr auto failure = file_failure;
 FileResult failed(int err) {
   return failure(FileResult::Problem::failed, err);
 }

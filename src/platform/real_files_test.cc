@@ -11,7 +11,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/scratch_folder.h"
+#include "testing/scratch_folder.h"
 #include "platform/file_lookup.h"
 
 namespace kv {

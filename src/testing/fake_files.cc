@@ -8,13 +8,7 @@ namespace kv::testing {
 namespace fs = std::filesystem;
 
 namespace {
-FileResult failure(FileResult::Problem problem, int err) {
-  FileResult r;
-  r.problem = problem;
-  r.error = err;
-  r.reason = std::strerror(err);
-  return r;
-}
+constexpr auto failure = file_failure;
 }  // namespace
 
 std::string FakeFiles::key(const fs::path& path) {

@@ -7,11 +7,7 @@ namespace kv::testing {
 
 namespace {
 FileResult failed(int err) {
-  FileResult r;
-  r.problem = FileResult::Problem::failed;
-  r.error = err;
-  r.reason = std::strerror(err);
-  return r;
+  return file_failure(FileResult::Problem::failed, err);
 }
 }  // namespace
 
