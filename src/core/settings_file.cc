@@ -12,8 +12,7 @@ namespace kv {
 namespace {
 
 // Far more than any real settings file holds (memories of a megabyte each
-// still load); a name pointing at something endless reads as a short file
-// instead of filling memory.
+// still load); a larger file reads as a short one instead of filling memory.
 constexpr size_t kMaxFileBytes = 64 << 20;
 constexpr int kLines = 35;
 
