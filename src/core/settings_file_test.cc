@@ -207,8 +207,7 @@ TEST(SettingsFile, MissingFileStopsWithFileNotFoundAndHowToGetIt) {
   ScratchFolder dir;
   std::string m = stop_message(dir.path());
   EXPECT_EQ(m.substr(0, m.find('\n')), "File not found");
-  EXPECT_NE(m.find("make run"), std::string::npos) << m;
-  EXPECT_NE(m.find("build/run/"), std::string::npos) << m;
+  EXPECT_NE(m.find("kv37 --init"), std::string::npos) << m;
   // Nothing is created by a failed load.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   // A folder under the name is no settings file either.

@@ -90,7 +90,8 @@ void draw_help_frame(Screen& screen, bool colour, std::string_view shown_name) {
 }
 
 int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
-                    const std::filesystem::path& folder, size_t memory_limit_bytes) {
+                    const std::filesystem::path& folder, size_t memory_limit_bytes,
+                    const std::filesystem::path& installed_folder) {
   Console console(platform);
   Screen& screen = console.screen();
   screen.set_mode(ScreenMode::text_80x25);
@@ -98,6 +99,9 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
   std::string name = args.empty() ? kDefaultHelpFile : args[0];
   std::string shown = text_to_cp437(name);
   HelpFile file = open_help_file(folder, name);
+  if (!file && args.empty() && !installed_folder.empty()) {
+    file = open_help_file(installed_folder, name);
+  }
   if (!file) {
     if (!args.empty()) {
       report_not_found(console, shown, false);
