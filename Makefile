@@ -30,10 +30,13 @@ run: build
 # `make install` puts the suite under PREFIX (default /usr/local); `make
 # package` builds the Debian package build/kv37_VERSION_ARCH.deb.
 PREFIX ?= /usr/local
-install: build
+INSTALLED := kv37 kv39 kv37hlp kv_compressed_docs
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: build
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
 	cd $(BUILD) && cpack -G DEB
 
 # The real-audio tests play through a private sound server; a machine under

@@ -3,6 +3,10 @@
 # programs find the delivered files the same way in both.
 include(GNUInstallDirs)
 
+# `make package` builds only what it installs; the tests and benchmarks are
+# not needed for it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 foreach(f settings.005 KV37.HLP)
   configure_file(${CMAKE_SOURCE_DIR}/data/${f} ${CMAKE_BINARY_DIR}/share/kv37/${f} COPYONLY)
 endforeach()
