@@ -96,7 +96,12 @@ std::optional<int> read_program_command_line(Program program, int argc, char** a
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLineSpec spec = spec_of(program);
   auto status = read_command_line(spec, args, arguments, std::cout, std::cerr);
-  std::cout.flush();
+  // A help or version that never reached its reader (a full disk, a closed
+  // pipe) is no success.
+  if (status && !std::cout.flush()) {
+    std::cerr << spec.program << ": no se pudo escribir la salida\n";
+    return 1;
+  }
   return status;
 }
 

@@ -29,6 +29,9 @@ for p in kv37 kv39 kv37hlp; do
   esac
   for v in $vars; do echo "$out" | grep -q "^  $v " || kv_fail "$p --help does not explain $v"; done
 
+  "$bin" --help > /dev/full 2> /dev/null
+  [ $? = 1 ] || kv_fail "$p --help into a full device did not fail"
+
   out=$("$bin" --version < /dev/null)
   [ $? = 0 ] || kv_fail "$p --version: status not 0"
   [ "$out" = "$p $version" ] || kv_fail "$p --version says '$out', not '$p $version'"
