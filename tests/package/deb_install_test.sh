@@ -79,9 +79,13 @@ mkdir -p "$home"
 (cd "$home" && /usr/bin/kv37 --init > /dev/null) || kv_fail "kv37 --init in an empty folder failed"
 cmp -s "$home/$(printf 'Q0XYZ\377\377\377.005')" /usr/share/kv37/settings.005 ||
   kv_fail "kv37 --init did not copy /usr/share/kv37/settings.005"
-for page in kv37 kv39 kv37hlp; do
-  man -w "$page" 2> /dev/null | grep -q "^/usr/share/man/man1/$page.1.gz$" || kv_fail "man does not find $page(1)"
-done
+# Minimal images tell dpkg to leave manual pages out.
+if ! grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d; then
+  for page in kv37 kv39 kv37hlp; do
+    man -w "$page" 2> /dev/null | grep -q "^/usr/share/man/man1/$page.1.gz$" ||
+      kv_fail "man does not find $page(1)"
+  done
+fi
 
 KV_BIN_DIR=/usr/bin bash "$KV_SOURCE_DIR/tests/e2e/kv37_menu_test.sh" > "$KV_E2E_TMP/menu.log" 2>&1 ||
   kv_fail "the menu test against /usr/bin: $(cat "$KV_E2E_TMP/menu.log")"
