@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build run test test-sanitize deps bench fuzz clean format configure
+.PHONY: all build run test test-sanitize deps bench fuzz clean format configure install package
 
 all: build
 
@@ -26,6 +26,18 @@ run: build
 	@[ -e "$(BUILD)/run/$(SETTINGS_NAME)" ] || cp data/settings.005 "$(BUILD)/run/$(SETTINGS_NAME)"
 	@[ -e $(BUILD)/run/KV37.HLP ] || cp data/KV37.HLP $(BUILD)/run/KV37.HLP
 	cd $(BUILD)/run && ../bin/kv37
+
+# `make install` puts the suite under PREFIX (default /usr/local); `make
+# package` builds the Debian package build/kv37_VERSION_ARCH.deb.
+PREFIX ?= /usr/local
+INSTALLED := kv37 kv39 kv37hlp kv_compressed_docs
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED)
+	cd $(BUILD) && cpack -G DEB
 
 # The real-audio tests play through a private sound server; a machine under
 # heavy load can drop a buffer there, so they get up to three tries.

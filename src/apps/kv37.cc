@@ -1,3 +1,4 @@
+#include "apps/program_options.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
@@ -7,6 +8,10 @@
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto status = kv::read_program_command_line(kv::Program::kv37, argc, argv, args)) {
+    return *status;
+  }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
     const kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
                                     kv::run_word_listening, kv::run_qso_simulator};

@@ -1,7 +1,12 @@
+#include "apps/program_options.h"
 #include "apps/real_platform.h"
 #include "transmit/transmit_program.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  if (auto status = kv::read_program_command_line(kv::Program::kv39, argc, argv, args)) {
+    return *status;
+  }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
     return kv::run_transmit_program(platform);
   });

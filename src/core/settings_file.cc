@@ -23,9 +23,7 @@ std::string missing_file_message(const std::filesystem::path& folder) {
   return "File not found\n"
          "Falta el archivo de parametros Q0XYZ???.005 (los ??? son tres bytes 0xFF) en " +
          where.string() +
-         "\n`make run` lo copia en build/run/ y arranca kv37 alli."
-         "\nO copie alli con ese nombre data/settings.005 (o share/kv37/settings.005 de la"
-         "\ninstalacion), por ejemplo: cp settings.005 \"$(printf 'Q0XYZ\\377\\377\\377.005')\"";
+         "\nPara crearlo con los valores de entrega, en esa carpeta: kv37 --init";
 }
 
 // Something that is no file (a folder, a FIFO, a device) stands under the name.

@@ -214,8 +214,7 @@ TEST(SettingsFile, MissingFileStopsWithFileNotFoundAndHowToGetIt) {
   Folder dir;
   std::string m = stop_message(dir);
   EXPECT_EQ(m.substr(0, m.find('\n')), "File not found");
-  EXPECT_NE(m.find("make run"), std::string::npos) << m;
-  EXPECT_NE(m.find("build/run/"), std::string::npos) << m;
+  EXPECT_NE(m.find("kv37 --init"), std::string::npos) << m;
   // Nothing is created by a failed load.
   EXPECT_TRUE(dir.files.paths().empty());
 }

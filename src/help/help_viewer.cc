@@ -90,7 +90,8 @@ void draw_help_frame(Screen& screen, bool colour, std::string_view shown_name) {
 }
 
 int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
-                    const std::filesystem::path& folder, size_t memory_limit_bytes) {
+                    const std::filesystem::path& folder, size_t memory_limit_bytes,
+                    const std::filesystem::path& installed_folder) {
   Console console(platform);
   Screen& screen = console.screen();
   screen.set_mode(ScreenMode::text_80x25);
@@ -99,6 +100,9 @@ int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
   std::string shown = text_to_cp437(name);
   std::string bytes;
   HelpLoad load = read_help_file(platform.files, folder, name, memory_limit_bytes, bytes);
+  if (load == HelpLoad::not_found && args.empty() && !installed_folder.empty()) {
+    load = read_help_file(platform.files, installed_folder, name, memory_limit_bytes, bytes);
+  }
   if (load == HelpLoad::not_found) {
     if (!args.empty()) {
       report_not_found(console, shown, false);

@@ -19,12 +19,15 @@ class Screen;
 
 inline constexpr char kDefaultHelpFile[] = "KV37.HLP";
 
-// File names are taken relative to `folder`. A file whose lines would take
-// more than memory_limit_bytes is refused with a message instead of being
-// shown.
+// File names are taken relative to `folder`. Without an argument, a
+// "KV37.HLP" missing from `folder` is looked for in `installed_folder` (the
+// copy installed with the suite) before the name is asked for. A file whose
+// lines would take more than memory_limit_bytes is refused with a message
+// instead of being shown.
 int run_help_viewer(Platform& platform, const std::vector<std::string>& args,
                     const std::filesystem::path& folder = ".",
-                    size_t memory_limit_bytes = std::numeric_limits<size_t>::max());
+                    size_t memory_limit_bytes = std::numeric_limits<size_t>::max(),
+                    const std::filesystem::path& installed_folder = {});
 
 // The first word of a typed line: leading blanks and control characters are
 // skipped, and the word ends at the next one.

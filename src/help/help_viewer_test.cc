@@ -95,6 +95,51 @@ TEST_F(HelpViewerTest, WithoutTheSuiteHelpAsksForAName) {
   EXPECT_EQ(window_row(paging, 3), "MY NOTES");
 }
 
+// The help installed with the suite stands in for a KV37.HLP missing from
+// the current folder; one there, in any case, comes first, and a name given
+// or typed is only ever looked for in the current folder.
+TEST_F(HelpViewerTest, InstalledHelpIsShownWhenTheFolderHasNone) {
+  struct Case {
+    const char* here_name;  // nullptr: no help file in the current folder
+    bool installed;
+    std::vector<std::string> args;
+    std::string first_row;  // of the window; "" when nothing is paged
+    std::string left;       // message left on the terminal
+  };
+  const std::vector<Case> cases = {
+      {nullptr, true, {}, "INSTALADA", ""},
+      {"KV37.HLP", true, {}, "DE LA CARPETA", ""},
+      {"kv37.hlp", true, {}, "DE LA CARPETA", ""},
+      {nullptr, true, {"KV37.HLP"}, "", "NO UBICADO KV37.HLP"},
+      {nullptr, false, {}, "", ""},  // asked for a name; the empty answer ends
+  };
+  for (const auto& c : cases) {
+    const fs::path here = "here", installed = "installed";
+    RecordingDisplay display;
+    testing::FakePlatform fp;
+    if (c.here_name) fp.files.write(here / c.here_name, "DE LA CARPETA\n");
+    if (c.installed) fp.files.write(installed / "KV37.HLP", "INSTALADA\n");
+    Platform platform = fp.platform_with(display);
+    fp.keyboard.type("\r");  // the answer to a prompt
+    fp.keyboard.press(kEsc);
+    EXPECT_EQ(run_help_viewer(platform, c.args, here, static_cast<size_t>(-1), installed), 0);
+    const std::string label = c.here_name ? c.here_name : "(none)";
+    if (!c.first_row.empty()) {
+      ASSERT_FALSE(display.shown.empty()) << label;
+      EXPECT_EQ(display.shown.at(0).text_at(1, 34, 8), "KV37.HLP") << label;
+      EXPECT_EQ(window_row(display.shown.at(0), 3), c.first_row) << label;
+    } else if (c.left.empty()) {
+      ASSERT_FALSE(display.shown.empty()) << label;
+      EXPECT_EQ(trimmed(display.shown.at(0).row_text(2)), "ARCHIVO? >") << label;
+    }
+    if (c.left.empty()) {
+      EXPECT_THAT(display.left_messages, IsEmpty()) << label;
+    } else {
+      EXPECT_THAT(display.left_messages, ElementsAre(c.left)) << label;
+    }
+  }
+}
+
 TEST_F(HelpViewerTest, TypedNameIsMatchedWithoutRegardToCase) {
   write("notes.txt", "MY NOTES\n");
   fp_.keyboard.type("NOTES.TXT\r");

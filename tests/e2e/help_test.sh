@@ -77,11 +77,13 @@ status=$(kv_wait_exit missing)
 kv_wait_for missing "NO UBICADO nada.txt"
 kv_check_clean missing
 
-# No help file in the folder: it asks for a name, found whatever its case.
+# No help file in the folder nor beside the program (a copy of it alone): it
+# asks for a name, found whatever its case.
 ask_dir="$KV_E2E_TMP/ask"
-mkdir -p "$ask_dir"
+mkdir -p "$ask_dir" "$KV_E2E_TMP/alone/bin"
 cp "$run_dir/cien.txt" "$ask_dir/"
-kv_start ask 80 25 "$ask_dir" env KV_SOUND=none "$HLP"
+cp "$HLP" "$KV_E2E_TMP/alone/bin/"
+kv_start ask 80 25 "$ask_dir" env KV_SOUND=none "$KV_E2E_TMP/alone/bin/kv37hlp"
 kv_wait_for ask "ARCHIVO? >"
 kv_type ask "CIEN.TXT"
 kv_send ask Enter

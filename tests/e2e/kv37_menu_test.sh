@@ -58,8 +58,7 @@ kv_start nofile 100 35 "$empty_dir" env KV_SOUND=none "$KV37"
 status=$(kv_wait_exit nofile)
 [ "$status" != 0 ] || kv_fail "kv37 without a settings file ended with status 0"
 kv_wait_for nofile "File not found"
-kv_wait_for nofile "make run"
-kv_wait_for nofile "build/run/"
+kv_wait_for nofile "kv37 --init"
 kv_check_clean nofile
 [ -z "$(ls -A "$empty_dir")" ] || kv_fail "kv37 created files in a folder without settings"
 

@@ -1,0 +1,121 @@
+#include "core/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+struct Outcome {
+  std::optional<int> status;
+  std::vector<std::string> positional;
+  std::string out, err;
+};
+
+// A program with one option of its own that records that it ran.
+struct CommandLineTest : ::testing::Test {
+  CommandLineSpec spec() {
+    CommandLineSpec s;
+    s.program = "kvx";
+    s.usage = "kvx [OPCION] [ARCHIVO]";
+    s.about = "Hace algo.";
+    s.max_arguments = 1;
+    s.options = {{"--init", "crea el archivo", [this](std::ostream& out, std::ostream&) {
+                    ++init_runs;
+                    out << "hecho\n";
+                    return 1;
+                  }}};
+    s.environment = "  KV_SOUND  salida";
+    return s;
+  }
+  Outcome read(std::vector<std::string> args) {
+    Outcome o;
+    std::ostringstream out, err;
+    o.status = read_command_line(spec(), args, o.positional, out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+  int init_runs = 0;
+};
+
+TEST_F(CommandLineTest, NoOptionsRunsTheProgramWithItsArguments) {
+  for (const auto& [args, expected] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{}, {}},
+           {{"AYUDA.TXT"}, {"AYUDA.TXT"}},
+           {{"-"}, {"-"}},  // a lone dash is a name
+           {{"--", "--help"}, {"--help"}},
+           {{"--", "-x"}, {"-x"}},
+       }) {
+    const Outcome o = read(args);
+    EXPECT_FALSE(o.status.has_value()) << args.size();
+    EXPECT_EQ(o.positional, expected);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_EQ(init_runs, 0);
+}
+
+TEST_F(CommandLineTest, HelpSaysWhatTheProgramDoesAndEndsWithZero) {
+  for (const char* flag : {"--help", "-h"}) {
+    const Outcome o = read({flag});
+    ASSERT_EQ(o.status, 0) << flag;
+    EXPECT_EQ(o.out.rfind("Uso: kvx [OPCION] [ARCHIVO]\nHace algo.\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("  --init        crea el archivo\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nOptions: --help, --version, --init\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Variables de entorno:\n  KV_SOUND  salida\n"), std::string::npos);
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_EQ(init_runs, 0);
+}
+
+TEST_F(CommandLineTest, VersionIsTheBuildsAndEndsWithZero) {
+  const Outcome o = read({"--version"});
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "kvx " + std::string(suite_version()) + "\n");
+  EXPECT_FALSE(suite_version().empty());
+}
+
+// Help wins wherever it stands: asking for it never runs anything.
+TEST_F(CommandLineTest, HelpAndVersionComeBeforeTheOptionsOfTheProgram) {
+  EXPECT_EQ(read({"--init", "--help"}).status, 0);
+  EXPECT_EQ(read({"ARCHIVO", "--version"}).status, 0);
+  EXPECT_EQ(read({"--version", "--help"}).out.rfind("Uso: ", 0), 0u);
+  EXPECT_EQ(init_runs, 0);
+}
+
+TEST_F(CommandLineTest, AnOptionOfTheProgramRunsAndGivesTheStatus) {
+  const Outcome o = read({"--init"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "hecho\n");
+  EXPECT_EQ(init_runs, 1);
+}
+
+TEST_F(CommandLineTest, WhatIsNotUnderstoodIsOneLineAndTheUsageWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{"--bogus"}, "kvx: opcion desconocida: --bogus"},
+           {{"-x", "ARCHIVO"}, "kvx: opcion desconocida: -x"},
+           {{"--init=yes"}, "kvx: opcion desconocida: --init=yes"},
+           {{"--HELP"}, "kvx: opcion desconocida: --HELP"},
+           {{"UNO", "DOS"}, "kvx: argumento de mas: DOS"},
+           {{"--init", "UNO", "DOS"}, "kvx: argumento de mas: DOS"},
+       }) {
+    const Outcome o = read(c.args);
+    EXPECT_EQ(o.status, 2) << c.first_line;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err,
+              c.first_line + "\nUso: kvx [OPCION] [ARCHIVO]\n'kvx --help' muestra la ayuda.\n");
+  }
+  EXPECT_EQ(init_runs, 0);
+}
+
+}  // namespace
+}  // namespace kv
