@@ -1,3 +1,4 @@
+#include "apps/copy_wiring.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
@@ -7,9 +8,12 @@
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {
+  if (const auto status = kv::copy_command(argc, argv)) return *status;
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    const kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
-                                    kv::run_word_listening, kv::run_qso_simulator};
+    kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
+                              kv::run_word_listening, kv::run_qso_simulator};
+    const kv::CopyWiring copy(platform.display);
+    copy.apply(drills);
     return kv::run_practice_program(platform, drills, kv::practice_table());
   });
 }

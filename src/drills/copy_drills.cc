@@ -1,0 +1,177 @@
+#include "drills/copy_drills.h"
+
+#include "copy/review.h"
+#include "core/status_line.h"
+#include "drills/callsign.h"
+#include "drills/callsign_drill.h"
+#include "drills/copy_round.h"
+#include "drills/drill_keys.h"
+#include "drills/random_series.h"
+#include "drills/slot_page.h"
+#include "drills/word_listening.h"
+#include "morse/morse_table.h"
+#include "morse/sounder.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kGroupLength = 5;
+constexpr int kGroupsPerLine = 13;
+constexpr int kLinesPerPage = 14;
+constexpr int kGroupWidth = kGroupLength + 1;
+
+const CopyItemKind kSeries{'A',      kGroupLength,       true,
+                           "GRUPOS", "GRUPOS CORRECTOS", "SERIES ALEATORIAS"};
+const CopyItemKind kCallsigns{'D',
+                              10,
+                              true,
+                              "INDICATIVOS",
+                              "INDICATIVOS CORRECTOS",
+                              "SE\xA5"
+                              "ALES DISTINTIVAS"};
+const CopyItemKind kWords{
+    'P', 19, false, "PALABRAS", "PALABRAS CORRECTAS", "PAISES CIUDADES NOMBRES"};
+
+// After a page pause the key that ended it is dropped, so that it cannot
+// end or start the next copy; Escape still ends the drill.
+bool escape_after_pause(Session& s) {
+  return escape_pressed(s);
+}
+
+void series_page(Session& s, CopyRound& round) {
+  show_status_line(s, StatusRow::row30);
+  round.show_score();
+}
+
+// Returns on Escape.
+void series_items(Session& s, CopyRound& round, const std::string& weak) {
+  const int set_size = static_cast<int>(series_set(s.settings.series_group).size());
+  const auto escape = [&round](Session&) { return round.escape_typed(); };
+  int groups_in_line = 0;
+  series_page(s, round);
+  IdlePacer pacer(s);
+  for (;;) {
+    round.start_item(2 * s.page_line - 1, 1 + kGroupWidth * groups_in_line);
+    std::string item;
+    for (int i = 0; i < kGroupLength; ++i) {
+      pacer.pace();
+      if (!draw_series_code(s, s.series_code, escape)) return;
+      s.series_code =
+          static_cast<float>(review_code(static_cast<int>(s.series_code), weak, set_size, s.rng));
+      const std::string c(1, static_cast<char>(s.series_code));
+      if (s.table->find(c) != nullptr) item += c;  // the copy is of what was heard
+      sound_morse_char(s, c);
+    }
+    send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+    if (!round.finish_item(item, text_speed(s.settings.dot_ticks))) return;
+    if (++groups_in_line < kGroupsPerLine) continue;
+    groups_in_line = 0;
+    if (s.page_line < kLinesPerPage) {
+      next_line(s);
+      continue;
+    }
+    pause_page(s, StatusRow::row30);
+    if (escape_after_pause(s)) return;
+    s.screen().clear();
+    s.page_line = 1;
+    series_page(s, round);
+  }
+}
+
+void callsign_items(Session& s, CopyRound& round) {
+  Screen& sc = s.screen();
+  VoiceGuard keep(s.settings);
+  IdlePacer pacer(s);
+  SlotPage page(7, 11);
+  round.show_score();
+  for (;;) {
+    draw_callsign_voice(s);
+    const std::string call = make_callsign(s);
+    show_status_line(s, StatusRow::row30);
+    round.start_item(page.row(), page.column());
+    for (char c : call) {
+      pacer.pace();
+      if (round.escape_typed()) return;
+      sound_morse_char(s, std::string_view(&c, 1));
+    }
+    send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+    if (!round.finish_item(call, text_speed(s.settings.dot_ticks))) return;
+    if (page.advance(s)) {
+      if (escape_after_pause(s)) return;
+      sc.set_colour(kDrillColour);
+      round.show_score();
+    }
+  }
+}
+
+void word_items(Session& s, CopyRound& round) {
+  Screen& sc = s.screen();
+  IdlePacer pacer(s);
+  SlotPage page(4, 20);
+  round.show_score();
+  for (;;) {
+    const std::string word = upper_ascii(draw_listening_word(s));
+    show_status_line(s, StatusRow::row30);
+    round.start_item(page.row(), page.column());
+    for (char c : word) {
+      pacer.pace();
+      if (round.escape_typed()) return;
+      if (c == ' ') send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
+      sound_morse_char(s, std::string_view(&c, 1));
+    }
+    send_gap(s, s.settings.dash_ticks * s.settings.word_pause);
+    if (!round.finish_item(word, text_speed(s.settings.dot_ticks))) return;
+    if (page.advance(s)) {
+      if (escape_after_pause(s)) return;
+      sc.set_colour(kDrillColour);
+      round.show_score();
+    }
+  }
+}
+
+void open_screen(Session& s) {
+  Screen& sc = s.screen();
+  sc.clear();
+  sc.set_mode(ScreenMode::graphics_80x30);
+  sc.set_colour(kDrillColour);
+  sc.clear();
+}
+
+}  // namespace
+
+std::string_view series_set(const std::string& series_group) {
+  static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", kDigits = "0123456789";
+  static const std::string kSets[5] = {kLetters, kDigits, ",-./=?", kDigits + kLetters,
+                                       kLetters + kDigits + ",-./=?"};
+  if (series_group.size() != 1 || series_group[0] < '1' || series_group[0] > '5') return {};
+  return kSets[series_group[0] - '1'];
+}
+
+void run_random_series_copy(Session& s, const CopyPractice& practice) {
+  s.page_line = 1;
+  open_screen(s);
+  const std::string weak =
+      practice.mode == CopyMode::review && practice.history != nullptr
+          ? review_chars(practice.history->read_all(), series_set(s.settings.series_group))
+          : std::string();
+  CopyRound round(s, practice, kSeries);
+  series_items(s, round, weak);
+  round.finish();
+}
+
+void run_callsign_drill_copy(Session& s, const CopyPractice& practice) {
+  open_screen(s);
+  CopyRound round(s, practice, kCallsigns);
+  callsign_items(s, round);
+  round.finish();
+}
+
+void run_word_listening_copy(Session& s, const CopyPractice& practice) {
+  open_screen(s);
+  CopyRound round(s, practice, kWords);
+  word_items(s, round);
+  round.finish();
+}
+
+}  // namespace kv
