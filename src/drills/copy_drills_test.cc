@@ -67,24 +67,26 @@ struct Student {
   using Answer = std::function<std::string(size_t, const std::string&)>;
 
   Student(DrillFixture& fixture, const DrillKind& kind, Answer a)
-      : f(fixture), k(kind), answer(std::move(a)) {
-    f.p.tone.on_sound = [this](const RecordedTone& t) { hear(t); };
+      : Student(fixture.s, fixture.p, kind, std::move(a)) {}
+  Student(Session& session, testing::FakePlatform& platform, const DrillKind& kind, Answer a)
+      : s(session), p(platform), k(kind), answer(std::move(a)) {
+    p.tone.on_sound = [this](const RecordedTone& t) { hear(t); };
   }
 
   std::string page() const {
     std::string out;
-    for (int r = 1; r <= 28; ++r) out += f.s.screen().row_text(r);
+    for (int r = 1; r <= 28; ++r) out += s.screen().row_text(r);
     return out;
   }
 
   void hear(const RecordedTone& t) {
-    const PracticeSettings& st = f.s.settings;
+    const PracticeSettings& st = s.settings;
     if (!t.request.silent) {
       if (heard.empty() && pattern.empty()) {
-        before.push_back(f.s.screen());
+        before.push_back(s.screen());
         start_page = page();
-        if (f.s.screen().text_at(item_row(k, items.size()), item_col(k, items.size()),
-                                 k.copy_width) != std::string(k.copy_width, ' '))
+        if (s.screen().text_at(item_row(k, items.size()), item_col(k, items.size()),
+                               k.copy_width) != std::string(k.copy_width, ' '))
           shown_early += "item " + std::to_string(items.size()) + " has text in its place; ";
       } else if (page() != start_page) {
         shown_early += "item " + std::to_string(items.size()) + " changed the page; ";
@@ -101,13 +103,14 @@ struct Student {
     } else if (silent_run >= 2 && t.request.ticks == end_gap) {
       items.push_back(heard);
       heard.clear();
-      f.p.keyboard.type(answer(items.size() - 1, items.back()));
+      p.keyboard.type(answer(items.size() - 1, items.back()));
     } else if (silent_run >= 2 && t.request.ticks == st.dot_ticks * st.word_pause) {
       heard += ' ';
     }
   }
 
-  DrillFixture& f;
+  Session& s;
+  testing::FakePlatform& p;
   const DrillKind& k;
   Answer answer;
   std::string heard, pattern, start_page;
@@ -320,6 +323,52 @@ TEST(CopyDrills, TheCopyAsTyped) {
     EXPECT_EQ(colours_at(after, item_row(*k, 1), item_col(*k, 1), it[1].size()),
               std::string(it[1].size(), 'C'));
   }
+}
+
+// A display that lets the test look at every frame shown.
+struct FrameDisplay : testing::FakeDisplay {
+  void present(const Screen& sc) override {
+    if (on_present) on_present(sc);
+  }
+  std::function<void(const Screen&)> on_present;
+};
+
+// The copy shows in the item's place as it is typed, in grey, with the
+// cursor after it; Backspace takes the last character back.
+TEST(CopyDrills, TheCopyShowsAsItIsTyped) {
+  DrillFixture f;
+  FrameDisplay frames;
+  Platform platform{frames, f.p.keyboard, f.p.tone, f.p.wall, f.p.launcher};
+  Console console(platform);
+  Session s(console, practice_table());
+  s.settings = f.s.settings;
+  std::vector<std::string> shown;  // the item's place in every frame, when it changed
+  frames.on_present = [&](const Screen& sc) {
+    const std::string place = trimmed(sc.text_at(1, 1, 19));
+    if (!shown.empty() && shown.back() == place) return;
+    shown.push_back(place);
+    if (place.size() == 3) {
+      EXPECT_EQ(sc.at(1, 1).fg, kCopyColour);
+      EXPECT_EQ(sc.cursor_screen_col(), 4);
+    }
+  };
+  Student student(s, f.p, kWords, [&](size_t n, const std::string& item) {
+    if (n > 0) return kEsc + "x";
+    f.p.keyboard.press_at(f.p.clock.now() + seconds(1), "\x08");
+    f.p.keyboard.press_at(f.p.clock.now() + seconds(2), item.substr(2, 1));
+    for (char c : item.substr(3) + "\r") f.p.keyboard.press_at(f.p.clock.now() + seconds(3), {c});
+    return item.substr(0, 3);
+  });
+  run_word_listening_copy(s, CopyPractice{CopyMode::copy, nullptr});
+  ASSERT_GE(student.items.size(), 1u);
+  const std::string& word = student.items[0];
+  const auto first = std::find(shown.begin(), shown.end(), word.substr(0, 3));
+  ASSERT_NE(first, shown.end());
+  const std::vector<std::string> typing(first, shown.end());
+  ASSERT_GE(typing.size(), 4u);
+  EXPECT_EQ(typing[1], word.substr(0, 2));
+  EXPECT_EQ(typing[2], word.substr(0, 3));
+  EXPECT_NE(std::find(typing.begin() + 3, typing.end(), word), typing.end());
 }
 
 // A history that cannot be written is said on the summary; nothing stops.
