@@ -62,6 +62,7 @@ bool read_counts(std::string_view text, std::map<char, CharCount>& out) {
     if (entry.empty()) continue;
     const size_t colon = entry.rfind(':'), slash = entry.rfind('/');
     if (colon != 1 || slash == std::string_view::npos || slash < colon) return false;
+    if (entry[0] < '!' || entry[0] > '~') return false;  // printable ASCII only
     CharCount c;
     if (!read_int(entry.substr(2, slash - 2), c.missed) ||
         !read_int(entry.substr(slash + 1), c.sent) || c.missed > c.sent)
@@ -70,6 +71,15 @@ bool read_counts(std::string_view text, std::map<char, CharCount>& out) {
     sum.missed += c.missed;
     sum.sent += c.sent;
   }
+  return true;
+}
+
+// "2026-12-23T17:14:05" exactly: digits where the digits go.
+bool iso_like(std::string_view t) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  if (t.size() != kShape.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (kShape[i] == 'd' ? !(t[i] >= '0' && t[i] <= '9') : t[i] != kShape[i]) return false;
   return true;
 }
 
@@ -122,9 +132,10 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
     HistoryRecord r;
     r.when = f[0];
     r.drill = f[1][0];
-    if (r.when.size() < 10 || !read_int(f[2], r.wpm) || !read_int(f[3], r.sent) ||
-        !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) || !read_int(f[6], r.extra) ||
-        r.right > r.sent || r.per_cent > 100 || !read_counts(f[7], r.by_char))
+    if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' || !read_int(f[2], r.wpm) ||
+        !read_int(f[3], r.sent) || !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) ||
+        !read_int(f[6], r.extra) || r.right > r.sent || r.per_cent > 100 ||
+        !read_counts(f[7], r.by_char))
       continue;
     out.push_back(std::move(r));
   }
