@@ -79,8 +79,18 @@ void series_items(Session& s, CopyRound& round, const std::string& weak) {
   }
 }
 
+// The copy of an item on a slot page, then the next slot, with the page
+// pause when the page is full. False on Escape.
+bool copy_and_advance(Session& s, CopyRound& round, SlotPage& page, const std::string& item) {
+  if (!round.finish_item(item, text_speed(s.settings.dot_ticks))) return false;
+  if (!page.advance(s)) return true;
+  if (escape_after_pause(s)) return false;
+  s.screen().set_colour(kDrillColour);
+  round.show_score();
+  return true;
+}
+
 void callsign_items(Session& s, CopyRound& round) {
-  Screen& sc = s.screen();
   VoiceGuard keep(s.settings);
   IdlePacer pacer(s);
   SlotPage page(7, 11);
@@ -96,17 +106,11 @@ void callsign_items(Session& s, CopyRound& round) {
       sound_morse_char(s, std::string_view(&c, 1));
     }
     send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
-    if (!round.finish_item(call, text_speed(s.settings.dot_ticks))) return;
-    if (page.advance(s)) {
-      if (escape_after_pause(s)) return;
-      sc.set_colour(kDrillColour);
-      round.show_score();
-    }
+    if (!copy_and_advance(s, round, page, call)) return;
   }
 }
 
 void word_items(Session& s, CopyRound& round) {
-  Screen& sc = s.screen();
   IdlePacer pacer(s);
   SlotPage page(4, 20);
   round.show_score();
@@ -121,12 +125,7 @@ void word_items(Session& s, CopyRound& round) {
       sound_morse_char(s, std::string_view(&c, 1));
     }
     send_gap(s, s.settings.dash_ticks * s.settings.word_pause);
-    if (!round.finish_item(word, text_speed(s.settings.dot_ticks))) return;
-    if (page.advance(s)) {
-      if (escape_after_pause(s)) return;
-      sc.set_colour(kDrillColour);
-      round.show_score();
-    }
+    if (!copy_and_advance(s, round, page, word)) return;
   }
 }
 
