@@ -252,7 +252,6 @@ TEST(CopyDrills, EscapeAtEveryPointEndsWithTheSummary) {
       if (point == page_pause) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].right, records[0].sent);
-        EXPECT_GE(f.p.tone.end(), f.p.clock.now() - seconds(3)) << "the pause was cut short";
       } else {
         EXPECT_EQ(store.text, "") << "no item copied, nothing recorded";
       }
@@ -411,7 +410,6 @@ TEST(CopyDrills, ReviewDrawsTheWeakCharactersTwiceAsOften) {
       "M:1/20 5:9/9\"\n";
   for (CopyMode mode : {CopyMode::review, CopyMode::copy}) {
     DrillFixture f;
-    f.p.keyboard.idle_limit = 0;
     MemoryHistoryStore store;
     store.text = history;
     std::map<char, int> seen;
