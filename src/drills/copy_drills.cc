@@ -21,20 +21,35 @@ constexpr int kGroupsPerLine = 13;
 constexpr int kLinesPerPage = 14;
 constexpr int kGroupWidth = kGroupLength + 1;
 
-const CopyItemKind kSeries{'A',      kGroupLength,       true,
-                           "GRUPOS", "GRUPOS CORRECTOS", "SERIES ALEATORIAS"};
-const CopyItemKind kCallsigns{'D',
-                              10,
-                              true,
-                              "INDICATIVOS",
-                              "INDICATIVOS CORRECTOS",
-                              "SE\xA5"
-                              "ALES DISTINTIVAS"};
+const CopyItemKind kSeries{
+    .drill = 'A',
+    .max_copy = kGroupLength,
+    .blank_ends = true,
+    .items = "GRUPOS",
+    .items_right = "GRUPOS CORRECTOS",
+    .title = "SERIES ALEATORIAS",
+};
+const CopyItemKind kCallsigns{
+    .drill = 'D',
+    .max_copy = 10,  // the longest callsign
+    .blank_ends = true,
+    .items = "INDICATIVOS",
+    .items_right = "INDICATIVOS CORRECTOS",
+    .title =
+        "SE\xA5"
+        "ALES DISTINTIVAS",
+};
 const CopyItemKind kWords{
-    'P', 19, false, "PALABRAS", "PALABRAS CORRECTAS", "PAISES CIUDADES NOMBRES"};
+    .drill = 'P',
+    .max_copy = 19,  // the slot of 20 columns less one
+    .blank_ends = false,
+    .items = "PALABRAS",
+    .items_right = "PALABRAS CORRECTAS",
+    .title = "PAISES CIUDADES NOMBRES",
+};
 
-// After a page pause the key that ended it is dropped, so that it cannot
-// end or start the next copy; Escape still ends the drill.
+// The key that ends a page pause is dropped, so that it cannot end or start
+// the next copy; Escape still ends the drill.
 bool escape_after_pause(Session& s) {
   return escape_pressed(s);
 }
