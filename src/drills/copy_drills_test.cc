@@ -82,6 +82,7 @@ struct Student {
   void hear(const RecordedTone& t) {
     const PracticeSettings& st = s.settings;
     if (!t.request.silent) {
+      if (on_tone) on_tone();
       if (heard.empty() && pattern.empty()) {
         before.push_back(s.screen());
         start_page = page();
@@ -100,6 +101,7 @@ struct Student {
     if (silent_run == 1 && !pattern.empty() && t.request.ticks == st.dot_ticks * st.char_pause) {
       heard += Listener::decode(pattern);
       pattern.clear();
+      if (on_char) on_char(heard);
     } else if (silent_run >= 2 && t.request.ticks == end_gap) {
       items.push_back(heard);
       heard.clear();
@@ -113,6 +115,8 @@ struct Student {
   testing::FakePlatform& p;
   const DrillKind& k;
   Answer answer;
+  std::function<void(const std::string& heard)> on_char;  // after each character of an item
+  std::function<void()> on_tone;                          // as each tone starts
   std::string heard, pattern, start_page;
   std::vector<std::string> items;  // each item as heard
   std::vector<Screen> before;      // the screen as each item starts sounding
@@ -324,50 +328,37 @@ TEST(CopyDrills, TheCopyAsTyped) {
   }
 }
 
-// A display that lets the test look at every frame shown.
-struct FrameDisplay : testing::FakeDisplay {
-  void present(const Screen& sc) override {
-    if (on_present) on_present(sc);
-  }
-  std::function<void(const Screen&)> on_present;
-};
-
 // The copy shows in the item's place as it is typed, in grey, with the
-// cursor after it; Backspace takes the last character back.
+// cursor after it, also while the item still sounds; Backspace takes the
+// last character back.
 TEST(CopyDrills, TheCopyShowsAsItIsTyped) {
   DrillFixture f;
-  FrameDisplay frames;
-  Platform platform{frames, f.p.keyboard, f.p.tone, f.p.wall, f.p.launcher};
-  Console console(platform);
-  Session s(console, practice_table());
-  s.settings = f.s.settings;
-  std::vector<std::string> shown;  // the item's place in every frame, when it changed
-  frames.on_present = [&](const Screen& sc) {
-    const std::string place = trimmed(sc.text_at(1, 1, 19));
-    if (!shown.empty() && shown.back() == place) return;
-    shown.push_back(place);
-    if (place.size() == 3) {
+  std::vector<std::string> shown;  // the first item's place as each of its characters starts
+  Student student(f, kWords, [](size_t n, const std::string&) {
+    return n == 0 ? std::string("\r") : kEsc + "x";
+  });
+  student.on_char = [&](const std::string& heard) {
+    if (!student.items.empty()) return;
+    // Each character typed as it is heard, the second with a slip mended.
+    f.p.keyboard.type(heard.size() == 2 ? "q\x08" + heard.substr(1)
+                                        : heard.substr(heard.size() - 1));
+  };
+  student.on_tone = [&] {
+    if (!student.items.empty() || !student.pattern.empty()) return;
+    const Screen& sc = f.s.screen();
+    shown.push_back(trimmed(sc.text_at(1, 1, 19)));
+    if (!shown.back().empty()) {
       EXPECT_EQ(sc.at(1, 1).fg, kCopyColour);
-      EXPECT_EQ(sc.cursor_screen_col(), 4);
+      EXPECT_EQ(sc.cursor_screen_col(), 1 + static_cast<int>(shown.back().size()));
     }
   };
-  Student student(s, f.p, kWords, [&](size_t n, const std::string& item) {
-    if (n > 0) return kEsc + "x";
-    f.p.keyboard.press_at(f.p.clock.now() + seconds(1), "\x08");
-    f.p.keyboard.press_at(f.p.clock.now() + seconds(2), item.substr(2, 1));
-    for (char c : item.substr(3) + "\r") f.p.keyboard.press_at(f.p.clock.now() + seconds(3), {c});
-    return item.substr(0, 3);
-  });
-  run_word_listening_copy(s, CopyPractice{CopyMode::copy, nullptr});
-  ASSERT_GE(student.items.size(), 1u);
+  run_word_listening_copy(f.s, CopyPractice{CopyMode::copy, nullptr});
+  ASSERT_EQ(student.items.size(), 2u);
   const std::string& word = student.items[0];
-  const auto first = std::find(shown.begin(), shown.end(), word.substr(0, 3));
-  ASSERT_NE(first, shown.end());
-  const std::vector<std::string> typing(first, shown.end());
-  ASSERT_GE(typing.size(), 4u);
-  EXPECT_EQ(typing[1], word.substr(0, 2));
-  EXPECT_EQ(typing[2], word.substr(0, 3));
-  EXPECT_NE(std::find(typing.begin() + 3, typing.end(), word), typing.end());
+  ASSERT_GE(word.size(), 3u);
+  ASSERT_EQ(shown.size(), word.size());
+  for (size_t i = 0; i < word.size(); ++i) EXPECT_EQ(shown[i], word.substr(0, i)) << i;
+  EXPECT_EQ(colours_at(student.before[1], 1, 1, word.size()), std::string(word.size(), '2'));
 }
 
 // A history that cannot be written is said on the summary; nothing stops.
