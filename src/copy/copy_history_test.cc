@@ -1,6 +1,7 @@
 #include "copy/copy_history.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -115,6 +116,13 @@ TEST(FileHistoryStore, MakesTheFolderAppendsAndReportsAnUnwritablePlace) {
   EXPECT_FALSE(append_session(blocked, "first", error));
   EXPECT_NE(error.find("blocked"), std::string::npos) << error;
   EXPECT_EQ(scratch.read("blocked"), "x");
+
+  // A FIFO in the history's place: neither the read nor the write may block.
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
+  FileHistoryStore fifo(scratch.path() / "fifo");
+  EXPECT_EQ(fifo.read_all(), "");
+  EXPECT_FALSE(append_session(fifo, "first", error));
+  EXPECT_NE(error.find("no es un archivo"), std::string::npos) << error;
 
   FileHistoryStore nowhere{std::filesystem::path()};
   EXPECT_FALSE(nowhere.append("x\n", error));

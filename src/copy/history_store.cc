@@ -10,7 +10,20 @@
 
 namespace kv {
 
+namespace {
+
+// A FIFO or a device in the history's place would block a read or a write.
+bool regular_or_missing(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(p, ec);
+  return st.type() == std::filesystem::file_type::regular ||
+         st.type() == std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
 std::string FileHistoryStore::read_all() {
+  if (!regular_or_missing(file_)) return {};
   std::ifstream in(file_, std::ios::binary);
   if (!in) return {};
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -25,6 +38,10 @@ bool FileHistoryStore::append(std::string_view text, std::string& error) {
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
   if (ec) {
     error = file_.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  if (!regular_or_missing(file_)) {
+    error = file_.string() + ": no es un archivo";
     return false;
   }
   std::ofstream out(file_, std::ios::binary | std::ios::app);
