@@ -1,3 +1,4 @@
+#include "apps/copy_wiring.h"
 #include "apps/program_options.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
@@ -9,12 +10,17 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  if (auto status = kv::read_program_command_line(kv::Program::kv37, argc, argv, args)) {
+  if (auto status = kv::read_program_command_line(
+          kv::Program::kv37, argc, argv, args,
+          {{"--progreso", "muestra el progreso de la practica de copia (KV_COPY)",
+            kv::print_progress_report}})) {
     return *status;
   }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    const kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
-                                    kv::run_word_listening, kv::run_qso_simulator};
+    kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
+                              kv::run_word_listening, kv::run_qso_simulator};
+    const kv::CopyWiring copy(platform);
+    copy.apply(drills);
     return kv::run_practice_program(platform, drills, kv::practice_table());
   });
 }

@@ -92,9 +92,11 @@ CommandLineSpec spec_of(Program program) {
 }  // namespace
 
 std::optional<int> read_program_command_line(Program program, int argc, char** argv,
-                                             std::vector<std::string>& arguments) {
+                                             std::vector<std::string>& arguments,
+                                             std::vector<CommandOption> extra) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const CommandLineSpec spec = spec_of(program);
+  CommandLineSpec spec = spec_of(program);
+  for (auto& option : extra) spec.options.push_back(std::move(option));
   auto status = read_command_line(spec, args, arguments, std::cout, std::cerr);
   // A help or version that never reached its reader (a full disk, a closed
   // pipe) is no success.

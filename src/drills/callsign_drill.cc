@@ -46,6 +46,8 @@ void start_page(Session& s) {
 
 }  // namespace
 
+void draw_callsign_voice(Session& s) { draw_voice(s); }
+
 void run_callsign_drill(Session& s) {
   Screen& sc = s.screen();
   sc.set_mode(ScreenMode::graphics_80x30);

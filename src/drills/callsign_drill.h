@@ -10,4 +10,8 @@ namespace kv {
 // dash_ticks hold their values from entry again on every way out.
 void run_callsign_drill(Session& s);
 
+// The tone and speed of the next callsign, when vary_tone or vary_speed ask
+// for them.
+void draw_callsign_voice(Session& s);
+
 }  // namespace kv

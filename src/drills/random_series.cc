@@ -46,13 +46,13 @@ void start_page(Session& s) {
 
 }  // namespace
 
-bool draw_series_code(Session& s, float& code) {
+bool draw_series_code(Session& s, float& code, const std::function<bool(Session&)>& escape) {
   const std::string& g = s.settings.series_group;
   const char group = g.size() == 1 && g[0] >= '1' && g[0] <= '5' ? g[0] : 0;
   int drawn = 0;
   do {
     s.seed_random();
-    if (escape_pressed(s)) return false;
+    if (escape(s)) return false;
     if (group == 0) return true;
     drawn = draw_code(s.rng, group);
   } while (rejected(group, drawn));

@@ -2,9 +2,11 @@
 // a row and 14 rows to a page, from the character set series_group chooses.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/session.h"
+#include "drills/drill_keys.h"
 
 namespace kv {
 
@@ -15,7 +17,9 @@ void run_random_series(Session& s);
 // One character code for series_group "1" to "5", with its rejections
 // redrawn and its substitution applied; seed_random() and an Escape check
 // come before every draw. Returns false when Escape was read. Any other
-// group draws nothing and leaves `code` as it was.
-bool draw_series_code(Session& s, float& code);
+// group draws nothing and leaves `code` as it was. `escape` looks at the
+// keys (copy practice keeps what was typed).
+bool draw_series_code(Session& s, float& code,
+                      const std::function<bool(Session&)>& escape = escape_pressed);
 
 }  // namespace kv

@@ -17,12 +17,7 @@ constexpr float kLongestCharPause = 99.0f;
 
 float element_ticks(float ticks, float longest) { return ticks > longest ? longest : ticks; }
 
-}  // namespace
-
-void send_morse_char(Session& s, std::string_view c) {
-  const MorseEntry* e = s.table->find(c);
-  if (e == nullptr) return;
-  if (s.table->echo_first) s.screen().print(e->echo);
+void sound_entry(Session& s, const MorseEntry* e) {
   for (size_t i = 0; i < e->pattern.size(); ++i) {
     const PracticeSettings& st = s.settings;
     s.console.tone(st.tone_hz, e->pattern[i] == '.'
@@ -34,6 +29,20 @@ void send_morse_char(Session& s, std::string_view c) {
   if (e->extra_gap) send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
   send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks) *
                   element_ticks(s.settings.char_pause, kLongestCharPause));
+}
+
+}  // namespace
+
+void sound_morse_char(Session& s, std::string_view c) {
+  const MorseEntry* e = s.table->find(c);
+  if (e != nullptr) sound_entry(s, e);
+}
+
+void send_morse_char(Session& s, std::string_view c) {
+  const MorseEntry* e = s.table->find(c);
+  if (e == nullptr) return;
+  if (s.table->echo_first) s.screen().print(e->echo);
+  sound_entry(s, e);
   if (!s.table->echo_first) s.screen().print(e->echo);
 }
 

@@ -13,6 +13,10 @@ namespace kv {
 // table. Returns once the character gap has started. Unknown text does nothing.
 void send_morse_char(Session& s, std::string_view c);
 
+// The tones of send_morse_char without the echo, for drills that show the
+// character only after the student has copied it.
+void sound_morse_char(Session& s, std::string_view c);
+
 // Sounds silent_hz for `ticks`.
 void send_gap(Session& s, float ticks);
 

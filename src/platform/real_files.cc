@@ -212,8 +212,17 @@ FileResult RealFiles::append_file(const fs::path& path, std::string_view bytes) 
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   if (ec) return failed(ec.value());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // Without O_NONBLOCK a FIFO under the name would block the open.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // ENXIO: a FIFO that nobody reads.
+  if (fd < 0 && errno == ENXIO) return file_failure(FileResult::Problem::not_a_file, EINVAL);
   if (fd < 0) return failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return file_failure(FileResult::Problem::not_a_file, EINVAL);
+  }
   int err = 0;
   if (write_all(fd, bytes, err) && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;

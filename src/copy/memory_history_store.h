@@ -1,0 +1,27 @@
+// A history held in memory, for tests: what was appended is in `text`;
+// `fail` makes every append fail as an unwritable file would.
+#pragma once
+
+#include "copy/history_store.h"
+
+namespace kv {
+
+class MemoryHistoryStore : public HistoryStore {
+ public:
+  std::string read_all() override { return text; }
+  bool append(std::string_view more, std::string& error) override {
+    if (!fail.empty()) {
+      error = fail;
+      return false;
+    }
+    text += more;
+    ++appends;
+    return true;
+  }
+
+  std::string text;
+  std::string fail;  // non-empty: appends fail with this message
+  int appends = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,101 @@
+#include "copy/progress_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "copy/copy_history.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kBarCells = 40;  // 100 %
+const char* const kEighths[8] = {"\u258F", "\u258E", "\u258D", "\u258C",
+                                 "\u258B", "\u258A", "\u2589", "\u2588"};
+const char* const kLevels[8] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                "\u2585", "\u2586", "\u2587", "\u2588"};
+
+// A bar of kBarCells cells padded with blanks; resolution one eighth of a cell.
+std::string bar(int per_cent) {
+  const int eighths = (std::clamp(per_cent, 0, 100) * kBarCells * 8 + 50) / 100;
+  std::string out;
+  for (int i = 0; i < eighths / 8; ++i) out += kEighths[7];
+  int cells = eighths / 8;
+  if (eighths % 8 != 0) {
+    out += kEighths[eighths % 8 - 1];
+    ++cells;
+  }
+  return out + std::string(kBarCells - cells, ' ');
+}
+
+std::string sparkline(const std::vector<int>& values) {
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  std::string out;
+  for (int v : values) out += kLevels[*hi == *lo ? 3 : (v - *lo) * 7 / (*hi - *lo)];
+  return out;
+}
+
+std::string format(const char* fmt, auto... args) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+// "2026-12-23T17:14:05" as "2026-12-23 17:14".
+std::string short_time(const std::string& iso) {
+  std::string out = iso.substr(0, 16);
+  if (out.size() > 10 && out[10] == 'T') out[10] = ' ';
+  return out;
+}
+
+}  // namespace
+
+std::string progress_text(std::string_view history_text) {
+  const std::vector<HistoryRecord> all = parse_history(history_text);
+  if (all.empty())
+    return "Todav\u00eda no hay historial de copia.\n"
+           "Practique con KV_COPY=1 (opciones A, D y P de kv37): cada pr\u00e1ctica se anota.\n";
+
+  const size_t first = all.size() > kChartSessions ? all.size() - kChartSessions : 0;
+  const std::vector<HistoryRecord> shown(all.begin() + static_cast<long>(first), all.end());
+  std::string out =
+      format("Progreso de la copia: %zu %s, del %s al %s\n", all.size(),
+             all.size() == 1 ? "sesi\u00f3n" : "sesiones", all.front().when.substr(0, 10).c_str(),
+             all.back().when.substr(0, 10).c_str());
+  if (first > 0) out += format("Las \u00faltimas %zu:\n", shown.size());
+  out += "\nFecha y hora      Ej PPM Acierto\n";
+  std::vector<int> speeds, rights;
+  for (const HistoryRecord& r : shown) {
+    out += format("%-16s  %c %3d %s %3d %%\n", short_time(r.when).c_str(), r.drill, r.wpm,
+                  bar(r.per_cent).c_str(), r.per_cent);
+    speeds.push_back(r.wpm);
+    rights.push_back(r.per_cent);
+  }
+  const auto [slow, fast] = std::minmax_element(speeds.begin(), speeds.end());
+  const auto [worst, best] = std::minmax_element(rights.begin(), rights.end());
+  out += format("\nVelocidad (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow, *fast);
+  out += format("Acierto (%%)      %s  de %d a %d\n", sparkline(rights).c_str(), *worst, *best);
+
+  const size_t counted = std::min(all.size(), kWeakSessions);
+  const std::vector<WeakChar> weak = worst_chars(recent_counts(all, kWeakSessions), 5);
+  if (weak.empty()) {
+    out += "\nNing\u00fan car\u00e1cter fallado en las \u00faltimas sesiones.\n";
+    return out;
+  }
+  out += counted == 1 ? "\nCaracteres m\u00e1s fallados en la \u00faltima sesi\u00f3n:\n"
+                      : format("\nCaracteres m\u00e1s fallados en las \u00faltimas %zu sesiones:\n",
+                               counted);
+  for (const WeakChar& w : weak)
+    out += format("  %c  %3d %%  (%d de %d)\n", w.ch, per_cent(w.count.missed, w.count.sent),
+                  w.count.missed, w.count.sent);
+  return out;
+}
+
+int print_progress(std::ostream& out, const std::string& history_text) {
+  out << progress_text(history_text);
+  out.flush();
+  return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+// `kv37 --progreso`: the copy history as text for the plain terminal (UTF-8,
+// at most 80 columns): a bar of the per cent right for each recent session
+// with its speed, sparklines of both, and the characters missed most.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr size_t kChartSessions = 20;  // sessions drawn as bars
+inline constexpr size_t kWeakSessions = 10;   // sessions the weak characters are counted over
+
+std::string progress_text(std::string_view history_text);
+
+// Writes progress_text() to `out`; returns the exit status, 0.
+int print_progress(std::ostream& out, const std::string& history_text);
+
+}  // namespace kv
