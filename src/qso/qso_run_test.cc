@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {

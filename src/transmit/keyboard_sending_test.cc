@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "transmit/send_screen.h"
-#include "transmit/transmit_fixture.h"
+#include "transmit/transmit_testing.h"
 
 namespace kv {
 namespace {

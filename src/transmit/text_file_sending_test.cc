@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/scratch_folder.h"
-#include "transmit/transmit_fixture.h"
+#include "transmit/transmit_testing.h"
 
 namespace kv {
 namespace {
