@@ -8,6 +8,7 @@
 #include "morse/morse_table.h"
 #include "platform/number_format.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv {
 namespace {
@@ -18,21 +19,13 @@ using testing::KeyboardExhausted;
 const std::string kEsc = "\x1b", kCr = "\r";
 
 PracticeSettings start_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
-  s.char_pause = 3;
-  s.word_pause = 5;
   dot_for_speed(s, 15);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
-  s.vary_speed = 0;
   s.listen_mode = 2;
   s.vary_tone = 1;
   s.pileup_low_hz = 500;
   s.pileup_high_hz = 900;
-  s.page_pause = 5;
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "core/scratch_folder.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv {
 namespace {
@@ -21,19 +22,12 @@ using testing::seconds;
 const std::string kBar(80, '\xDB');
 
 PracticeSettings some_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
-  s.char_pause = 3;
-  s.word_pause = 5;
   dot_for_speed(s, 15);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
   s.listen_mode = 2;
   s.pileup_low_hz = 500;
   s.pileup_high_hz = 900;
-  s.page_pause = 5;
   s.memories[0] = "CQ CQ DE Q0XYZ r K";
   return s;
 }

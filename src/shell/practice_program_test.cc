@@ -9,6 +9,7 @@
 #include "core/scratch_folder.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv {
 namespace {
@@ -17,10 +18,9 @@ using testing::FakePlatform;
 using testing::ScratchFolder;
 
 PracticeSettings file_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
   dot_for_speed(s, 15);
-  s.series_group = "1";
   s.memories[0] = "CQ";
   return s;
 }

@@ -12,6 +12,7 @@
 #include "core/scratch_folder.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv {
 namespace {
@@ -21,17 +22,8 @@ using testing::ScratchFolder;
 using testing::seconds;
 
 PracticeSettings file_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.reserved_text[0] = "KV37";
-  s.tone_hz = 800;
-  s.char_pause = 3;
-  s.word_pause = 5;
-  dot_for_speed(s, 20);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
-  s.page_pause = 5;
   s.memories = {"CQ r", "", "", "", "", "", "", "73 t"};
   return s;
 }
