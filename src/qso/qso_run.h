@@ -30,7 +30,7 @@ struct SimulatorState {
   QsoCast cast;
   // Kept for a whole pile-up: the "UP" offset as printed and the DX's QSL route.
   std::string split;
-  int pileup_route = 0;
+  QslRoute pileup_route = QslRoute::bureau;
   int tone_retries = 0;  // cycle restarts for a tone out of range, in a row
 };
 
