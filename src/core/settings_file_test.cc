@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/number_format.h"
 #include "core/scratch_folder.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -48,7 +49,7 @@ PracticeSettings sample() {
   s.pileup_high_hz = 900;
   s.page_pause = 2.5f;
   s.memories = {"CQ CQ DE Q0XYZ r K", "", "TNX, \"OM\" = 73 t", "  ANT, DIPOLE  ", "", "", "",
-                "\x82\xA5\xA0"};
+                "éÑá"_cp437};
   return s;
 }
 
@@ -98,7 +99,7 @@ TEST(SettingsFile, WritesThirtyFiveLinesInNumberAndTextForm) {
   EXPECT_EQ(l[26], " 2.5 ");
   EXPECT_EQ(l[28], "");
   EXPECT_EQ(l[29], "TNX, \"OM\" = 73 t");
-  EXPECT_EQ(l[34], "\x82\xA5\xA0");
+  EXPECT_EQ(l[34], "éÑá"_cp437);
 }
 
 TEST(SettingsFile, SaveThenLoadGivesEveryFieldBack) {

@@ -9,6 +9,7 @@
 #include "platform/number_format.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -70,12 +71,12 @@ TEST(SettingsSummary, RowsAndColours) {
   sc.locate(20, 1);
   sc.print("old prompt");
   show_settings_summary(f.s);
-  const std::string squares(80, '\xFE');
+  const std::string squares(80, U'■'_cp437);
   EXPECT_EQ(f.p.row(3), at(25, "CONFIGURACION GENERAL DE PARAMETROS"));
   EXPECT_EQ(f.p.row(5), at(7, "LA VELOCIDAD ESTA CALCULADA PARA PROCESADOR CON RELOJ DE 18.5 Hz"));
   EXPECT_EQ(f.p.row(7), at(7, "SI UN VALOR NO DESEA SER MODIFICADO DIGITAR <ENTER> PARA SEGUIR!"));
   EXPECT_EQ(f.p.row(9), squares);
-  EXPECT_EQ(f.p.row(11), at(54, "PAUSA entre p\xA0ginas> 5 s",
+  EXPECT_EQ(f.p.row(11), at(54, "PAUSA entre páginas> 5 s"_cp437,
                             at(27, "FRECUENCIA de Tono> 700 Hz", "GRUPO de series> 1")));
   EXPECT_EQ(f.p.row(12), at(54, "VELOCIDAD para TEXTO>15",
                             at(27, "PAUSA entre PALABRAS> 5", "PAUSA entre Car.> 3")));
@@ -150,17 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPrompt, ConfigurePrompt,
     ::testing::Values(
         PromptCase{"", at(25, "DIGITAR <ESCAPE> SI DESEA ABANDONAR"), 31},
-        PromptCase{"x", "GRUPO DE SERIES 1> Solo letras   2> Solo los N\xA7   3> Solo los Signos!",
+        PromptCase{"x", "GRUPO DE SERIES 1> Solo letras   2> Solo los Nº   3> Solo los Signos!"_cp437,
                    2},
         PromptCase{"x" + kCr, "ESCUCHAR: <P>ILE-UP -  <Q>SO's - <T>ODO?", 2},
-        PromptCase{kToPage, "PAUSA entre cada PAGINA (0 = INFINITA o M\xA0x. 99 seg.)>", 31},
-        PromptCase{kToPage + kCr, "TONO DIFERENTE para cadas estaci\xA2n S/N", 2},
-        PromptCase{kToPage + kCr + kCr, "VELOCIDAD DIFERENTE para cada estaci\xA2n S/N", 2},
+        PromptCase{kToPage, "PAUSA entre cada PAGINA (0 = INFINITA o Máx. 99 seg.)>"_cp437, 31},
+        PromptCase{kToPage + kCr, "TONO DIFERENTE para cadas estación S/N"_cp437, 2},
+        PromptCase{kToPage + kCr + kCr, "VELOCIDAD DIFERENTE para cada estación S/N"_cp437, 2},
         PromptCase{kToTone, "FRECUENCIA del tono (300 - 1600 Hz) Normal=800>", 31},
         PromptCase{kToTone + kCr, "Frecuencia MINIMA para PILE-UP (300 - 1500 Hz)>", 2},
         PromptCase{kToTone + kCr + kCr, "Frecuencia MAXIMA para PILE-UP (400 - 1600 Hz)>", 2},
-        PromptCase{kToChar, "PAUSA entre CARACTERES (M\xA0x. 99) Normal=3>>", 31},
-        PromptCase{kToChar + kCr, "PAUSA entre PALABRAS (M\xA0x. 99) Normal=5)>", 2},
+        PromptCase{kToChar, "PAUSA entre CARACTERES (Máx. 99) Normal=3>>"_cp437, 31},
+        PromptCase{kToChar + kCr, "PAUSA entre PALABRAS (Máx. 99) Normal=5)>"_cp437, 2},
         PromptCase{kToSpeed, "VELOCIDAD para ESCUCHAR TEXTO (4 - 99>", 31},
         PromptCase{kToSpeed + kCr, "Velocidad MINIMA para PILE-UP (4 - 98)>", 2},
         PromptCase{kToSpeed + kCr + kCr, "Velocidad MAXIMA para PILE-UP (5 - 99)>", 2},

@@ -3,6 +3,7 @@
 #include "morse/sounder.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -18,13 +19,13 @@ void new_page(Session& s) {
   Screen& sc = s.screen();
   sc.clear();
   draw_send_status_line(s);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(1, 1);
 }
 
 void end_prompt(Session& s) {
   Screen& sc = s.screen();
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(60, 1);
   sc.print(std::string(Screen::kCols, ' '));
   sc.locate(60, 26);
@@ -43,7 +44,7 @@ std::string text_key(char c) {
     case 0xA3:
       return "U";  // ú
     case 0xA4:
-      return "\xA5";  // ñ -> Ñ
+      return "Ñ"_cp437;  // ñ -> Ñ
     default:
       return upper_ascii(std::string(1, c));
   }
@@ -54,7 +55,7 @@ void send_text_file(Session& s) {
   s.status_colour = 6;
   int text_row = 1;
   sc.set_mode(ScreenMode::text_80x25);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(1, 1);
   const std::string name =
       trim_blanks(s.console.read_line("Digite NOMBRE del texto o <ENTER> SALIR>"));
@@ -62,7 +63,7 @@ void send_text_file(Session& s) {
   if (!lines) return;
 
   sc.set_mode(ScreenMode::graphics_80x60);
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   for (const std::string& line : *lines) {
     draw_send_status_line(s);
     sc.locate(text_row, 1);

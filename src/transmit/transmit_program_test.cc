@@ -13,6 +13,7 @@
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -71,9 +72,9 @@ TEST_F(Program, MenuScreen) {
   EXPECT_EQ(run(), 0);
   Screen& sc = p.screen();
   EXPECT_EQ(sc.mode(), ScreenMode::graphics_80x30);
-  EXPECT_EQ(p.row(1), std::string(80, '\xFE'));
+  EXPECT_EQ(p.row(1), std::string(80, U'■'_cp437));
   EXPECT_EQ(sc.text_at(2, 22, 40), "MODULO DE TRANSMISION DE CW CON PC Y TRX");
-  EXPECT_EQ(sc.text_at(2, 67, 1), "\xAF");
+  EXPECT_EQ(sc.text_at(2, 67, 1), "»"_cp437);
   EXPECT_EQ(sc.at(2, 22).fg, 11);
   EXPECT_EQ(sc.at(2, 67).fg, 2);
   const char* const options[] = {
@@ -88,14 +89,14 @@ TEST_F(Program, MenuScreen) {
   EXPECT_EQ(sc.at(20, 24).fg, 6);
   EXPECT_EQ(sc.at(20, 53).fg, 11);
   EXPECT_EQ(p.row(23),
-            "\xFE\xFE    PARA CAMBIAR VELOCIDAD EN EMISION DE TEXTOS DIGITE: <E> Y ALLI + o -"
-            "    \xFE\xFE");
+            "■■    PARA CAMBIAR VELOCIDAD EN EMISION DE TEXTOS DIGITE: <E> Y ALLI + o -"_cp437
+            "    ■■"_cp437);
   EXPECT_EQ(sc.text_at(24, 7, 68),
             "SI DESEA PRUEBE DIGITANDO ALGUNA TECLA, SALGA Y VUELVA A FUNCION <T>");
-  EXPECT_EQ(sc.text_at(29, 1, 3), "\xFE\xFE ");
-  EXPECT_EQ(sc.text_at(29, 77, 4), "  \xFE\xFE");
+  EXPECT_EQ(sc.text_at(29, 1, 3), "■■ "_cp437);
+  EXPECT_EQ(sc.text_at(29, 77, 4), "  ■■"_cp437);
   EXPECT_EQ(sc.at(29, 4).fg, 11);
-  EXPECT_EQ(p.row(30), std::string(80, '\xFE'));
+  EXPECT_EQ(p.row(30), std::string(80, U'■'_cp437));
   EXPECT_TRUE(p.console.caps_lock());
 }
 
@@ -103,8 +104,8 @@ TEST_F(Program, ClockRunsWhileTheMenuWaits) {
   p.keyboard.press_at(seconds(7.5), "S");
   EXPECT_EQ(run(), 0);
   // The fake wall clock starts at 12:00:00 on 22/12/2026.
-  EXPECT_EQ(p.row(2).substr(0, 16), "\xFE\xFE 22/12/2026  \xAE");
-  EXPECT_EQ(p.screen().text_at(2, 70, 11), "12:00:07 \xFE\xFE");
+  EXPECT_EQ(p.row(2).substr(0, 16), "■■ 22/12/2026  «"_cp437);
+  EXPECT_EQ(p.screen().text_at(2, 70, 11), "12:00:07 ■■"_cp437);
   EXPECT_EQ(p.screen().at(2, 70).fg, 2);
   EXPECT_EQ(p.screen().at(2, 79).fg, 6);
   // The menu waits for keys in silence: nothing is sounded at all.
