@@ -6,7 +6,7 @@
 namespace kv {
 
 namespace {
-const std::string kSquare = "■"_cp437;  // ■
+const std::string kSquare = "■"_cp437;
 int row_of(StatusRow r) { return r == StatusRow::row30 ? 30 : 60; }
 }  // namespace
 

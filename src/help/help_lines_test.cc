@@ -121,7 +121,7 @@ TEST(HelpTextReaderTest, ReadsUtf8AndCp437Lines) {
   // 200 characters of two bytes each: cut to 78 characters, not to bytes,
   // and still read as UTF-8 though the line was cut inside a character.
   std::string long_utf8;
-  for (int i = 0; i < 200; ++i) long_utf8 += "é";  // é
+  for (int i = 0; i < 200; ++i) long_utf8 += "é";
   EXPECT_THAT(read_text(long_utf8), ElementsAre(std::string(78, U'é'_cp437)));
 }
 

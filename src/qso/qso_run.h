@@ -9,6 +9,7 @@
 
 #include "qso/qso_station.h"
 #include "core/session.h"
+#include "platform/screen.h"
 
 namespace kv {
 
@@ -16,8 +17,8 @@ namespace kv {
 struct LeaveSimulator {};
 
 // Colours of the two stations on the screen.
-inline constexpr int kStation1Colour = 2;  // calls CQ; the DX of a pile-up
-inline constexpr int kStation2Colour = 6;  // answers; every pile-up caller
+inline constexpr int kStation1Colour = colour::green;  // calls CQ; the DX of a pile-up
+inline constexpr int kStation2Colour = colour::brown;  // answers; every pile-up caller
 
 struct SimulatorState {
   float saved_tone = 0, saved_dot = 0, saved_dash = 0;  // settings at entry

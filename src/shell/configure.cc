@@ -252,7 +252,7 @@ void show_settings_summary(Session& s) {
   sc.locate(7, 7);
   sc.print("SI UN VALOR NO DESEA SER MODIFICADO DIGITAR <ENTER> PARA SEGUIR!");
   sc.locate(9, 1);
-  sc.print_repeat(0xFE, 80);
+  sc.print_repeat(cp437_byte(U'■'), 80);
 
   sc.locate(11, 1);
   label(sc, "GRUPO de series> ");
@@ -302,7 +302,7 @@ void show_settings_summary(Session& s) {
 
   sc.set_colour(colour::light_cyan);
   sc.locate(17, 1);
-  sc.print_repeat(0xFE, 80);
+  sc.print_repeat(cp437_byte(U'■'), 80);
   sc.set_colour(colour::green);
   sc.locate(19, 1);
 }

@@ -12,7 +12,7 @@ namespace kv {
 namespace {
 
 constexpr int kMenuPollMs = 50;
-constexpr uint8_t kBlock = 0xDB;  // full block
+constexpr uint8_t kBlock = cp437_byte(U'█');
 
 const char* const kOptions[10] = {
     "<A> PRACTICAR CON SERIES ALEATORIAS",
@@ -77,7 +77,7 @@ void draw_main_menu(Session& s) {
   sc.set_background(colour::black);
   sc.set_colour(colour::light_blue);
   sc.clear();
-  draw_menu_frame(sc, kBlock, 9, 14, kCredit);
+  draw_menu_frame(sc, kBlock, colour::light_blue, colour::yellow, kCredit);
   sc.set_colour(colour::light_red);
   sc.locate(2, 19);
   sc.print("MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE");

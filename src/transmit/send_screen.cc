@@ -10,8 +10,8 @@ namespace kv {
 
 namespace {
 
-constexpr uint8_t kDoubleRule = 0xCD;  // ═
-constexpr uint8_t kSingleRule = 0xC4;  // ─
+constexpr uint8_t kDoubleRule = cp437_byte(U'═');
+constexpr uint8_t kSingleRule = cp437_byte(U'─');
 
 void rule(Screen& sc, uint8_t ch, int colour) {
   sc.set_colour(colour);
@@ -103,7 +103,7 @@ void build_send_screen(Session& s) {
   }
   sc.newline();
   rule(sc, kSingleRule, 2);
-  s.status_colour = 6;
+  s.status_colour = colour::brown;
   draw_send_status_line(s);
   sc.locate(19, 1);
 }

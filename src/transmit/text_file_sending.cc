@@ -37,14 +37,14 @@ void end_prompt(Session& s) {
 
 std::string text_key(char c) {
   switch (static_cast<unsigned char>(c)) {
-    case 0xA1:
-      return "I";  // í
-    case 0xA2:
-      return "O";  // ó
-    case 0xA3:
-      return "U";  // ú
-    case 0xA4:
-      return "Ñ"_cp437;  // ñ -> Ñ
+    case cp437_byte(U'í'):
+      return "I";
+    case cp437_byte(U'ó'):
+      return "O";
+    case cp437_byte(U'ú'):
+      return "U";
+    case cp437_byte(U'ñ'):
+      return "Ñ"_cp437;
     default:
       return upper_ascii(std::string(1, c));
   }
@@ -52,7 +52,7 @@ std::string text_key(char c) {
 
 void send_text_file(Session& s) {
   Screen& sc = s.screen();
-  s.status_colour = 6;
+  s.status_colour = colour::brown;
   int text_row = 1;
   sc.set_mode(ScreenMode::text_80x25);
   sc.set_colour(colour::green);

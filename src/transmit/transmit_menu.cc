@@ -13,7 +13,7 @@ namespace kv {
 
 namespace {
 
-constexpr uint8_t kBlock = 0xFE;  // ■
+constexpr uint8_t kBlock = cp437_byte(U'■');
 // 73 characters, on row 29 inside the frame.
 constexpr char kBanner[] =
     "  KV39: EMISION DE CW AL TRX DESDE EL TECLADO, MEMORIAS F1 A F8 Y TEXTOS ";
@@ -25,7 +25,7 @@ void draw_menu(TransmitSession& t) {
   sc.set_mode(ScreenMode::graphics_80x30);
   sc.set_colour(colour::brown);
   sc.clear();
-  draw_menu_frame(sc, kBlock, 6, 11, kBanner);
+  draw_menu_frame(sc, kBlock, colour::brown, colour::light_cyan, kBanner);
   sc.locate(2, 22);
   sc.set_colour(colour::light_cyan);
   sc.print("MODULO DE TRANSMISION DE CW CON PC Y TRX");
