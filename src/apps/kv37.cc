@@ -1,15 +1,8 @@
-#include "drills/callsign_drill.h"
-#include "drills/random_series.h"
-#include "drills/word_listening.h"
-#include "morse/morse_table.h"
 #include "apps/real_platform.h"
-#include "qso/qso_simulator.h"
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    const kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
-                                    kv::run_word_listening, kv::run_qso_simulator};
-    return kv::run_practice_program(platform, drills, kv::practice_table());
+    return kv::run_practice_program(platform);
   });
 }
