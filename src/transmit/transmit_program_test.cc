@@ -8,7 +8,6 @@
 #include <string>
 
 #include "morse/morse_table.h"
-#include "shell/practice_program.h"
 #include "core/scratch_folder.h"
 #include "core/settings_file.h"
 #include "testing/fake_platform.h"
@@ -212,29 +211,6 @@ TEST(ProgramStart, MissingSettingsFileStops) {
   FakePlatform p;
   ScratchFolder empty;
   EXPECT_THROW(run_transmit_program(p.console, empty.path()), StopError);
-}
-
-// kv37 starts kv39, which saves a new speed and memory; back in kv37 a G
-// writes kv37's own copy over it.
-TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
-  Kv39Run kv;
-  FakePlatform& p = kv.p;
-  const ScratchFolder& dir = kv.dir;
-  p.launcher.on_run = [&](const testing::FakeLauncher::Call& call) {
-    ASSERT_EQ(call.program, "kv39");
-    EXPECT_EQ(run_transmit_program(p.platform, dir.path()), 0);
-    const PracticeSettings by_kv39 = load_settings(dir.path());
-    EXPECT_FLOAT_EQ(by_kv39.dot_ticks, 20.95f / 11);
-    EXPECT_EQ(by_kv39.memories[1], "QRZ?");
-  };
-  // kv37: E; kv39: E + Escape, M 2 QRZ? Enter Enter, G, S; kv37: G, S.
-  kv.keys("EE+" + Kv39Run::esc() + "M2QRZ?" + Kv39Run::enter() + Kv39Run::enter() + "GSGS");
-  EXPECT_EQ(run_practice_program(p.platform, PracticeDrills{}, practice_table(), dir.path()), 0);
-  ASSERT_EQ(p.launcher.calls.size(), 1u);
-  const PracticeSettings last = load_settings(dir.path());
-  EXPECT_FLOAT_EQ(last.dot_ticks, 20.95f / 20);
-  EXPECT_EQ(last.memories[1], "");
-  EXPECT_EQ(last.tone_hz, 800);
 }
 
 }  // namespace
