@@ -52,12 +52,7 @@ void play_form_1(QsoRun& run) {
   f.s1(c.repeat_prefix + " DR" + two.name + " OK TNX FOR REPORT" + two.report + " FROM" + two.qth +
        " ES INFO -");
   const QslRoute q1 = f.route(one, kRoutesBoxSecond);
-  switch (q1) {
-    case QslRoute::bureau: f.s1(" PSE UR QSL VIA BURO BURO -"); break;
-    case QslRoute::box: f.s1(box_request(run, one)); break;
-    case QslRoute::manager: f.s1(" PSE UR QSL VIA" + c.manager1 + c.manager1 + " -"); break;
-    case QslRoute::cba: f.s1(" PSE UR QSL VIA CBA CBA -"); break;
-  }
+  ask_ur_qsl_via(f, one, q1);
   f.s1(" NW TNX FOR QSO" + two.name + " 73" + c.yl_mark + " ES DX @#");
   f.s1(two.call + " DE" + one.call + " $");
 

@@ -43,6 +43,9 @@ struct FormScript {
   QsoStation& two;
 };
 
+// Forms 1 and 3: `station` asks for its route, " PSE UR QSL VIA BURO BURO -".
+void ask_ur_qsl_via(FormScript& f, QsoStation& station, QslRoute route);
+
 // The QSL sentences forms 2 and 4 share, the two stations in either role.
 //
 // `station` asks for its route, each part twice: " PSE QSL VIA BURO BURO -";

@@ -2,6 +2,24 @@
 
 namespace kv {
 
+void ask_ur_qsl_via(FormScript& f, QsoStation& station, QslRoute route) {
+  const std::string& manager = f.manager_of(station);
+  switch (route) {
+    case QslRoute::bureau:
+      f.say(station, " PSE UR QSL VIA BURO BURO -");
+      break;
+    case QslRoute::box:
+      f.say(station, box_request(f.q, station));
+      break;
+    case QslRoute::manager:
+      f.say(station, " PSE UR QSL VIA" + manager + manager + " -");
+      break;
+    case QslRoute::cba:
+      f.say(station, " PSE UR QSL VIA CBA CBA -");
+      break;
+  }
+}
+
 void ask_qsl_via(FormScript& f, QsoStation& station, QslRoute route) {
   const std::string& manager = f.manager_of(station);
   switch (route) {
