@@ -54,7 +54,7 @@ namespace cp437_detail {
 inline void character_not_in_cp437() {}
 inline void invalid_utf8_in_literal() {}
 
-consteval uint8_t byte_for(char32_t cp) {
+constexpr uint8_t byte_for(char32_t cp) {
   if (cp < 0x80) return static_cast<uint8_t>(cp);
   for (int b = 1; b < 256; ++b)
     if (kCp437Glyphs[b] == cp) return static_cast<uint8_t>(b);
@@ -63,7 +63,7 @@ consteval uint8_t byte_for(char32_t cp) {
 }
 
 // Decodes the UTF-8 sequence at text[pos] and moves pos past it.
-consteval char32_t next_code_point(const char* text, size_t& pos) {
+constexpr char32_t next_code_point(const char* text, size_t& pos) {
   const auto lead = static_cast<uint8_t>(text[pos++]);
   if (lead < 0x80) return lead;
   int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
