@@ -50,7 +50,7 @@ TEST_F(Sending, ScreenShowsMemoriesProsignsKeysAndStatus) {
   EXPECT_EQ(p.row(18), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.screen().row_text(58),
-            "Velocidad> 20 WPM \xFE PRODUCCION Q0XYZ \xFE DIGITAR <ESCAPE> PARA TERMINAR LA "
+            "Velocidad> 20 WPM ■ PRODUCCION Q0XYZ ■ DIGITAR <ESCAPE> PARA TERMINAR LA "_cp437
             "EMISION");
   EXPECT_EQ(p.row(59), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.row(60), "");

@@ -57,7 +57,7 @@ void draw_send_status_line(Session& s) {
   sc.print_picture("## ", text_speed(s.settings.dot_ticks));
   sc.set_colour(s.status_colour);
   sc.print("WPM");
-  sc.print(" \xFE PRODUCCION Q0XYZ \xFE DIGITAR <ESCAPE> PARA TERMINAR LA EMISION");
+  sc.print(" ■ PRODUCCION Q0XYZ ■ DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"_cp437);
   sc.set_colour(colour::green);
   // Row 59 is filled without a line end, so the grid does not scroll.
   sc.print_repeat(kSingleRule, Screen::kCols);
