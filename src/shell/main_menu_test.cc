@@ -86,7 +86,7 @@ TEST(MainMenu, ScreenCellForCell) {
   EXPECT_NE(sc.at(26, 6).ch, ' ');
   EXPECT_EQ(sc.at(26, 6).fg, 12);
   EXPECT_EQ(sc.row_text(28), kBar);
-  // Credit: 73 characters of colour 14 between "\xDB\xDB " and "  \xDB\xDB".
+  // Credit: 73 characters in yellow between "██ " and "  ██".
   EXPECT_EQ(sc.text_at(29, 1, 3), "██ "_cp437);
   EXPECT_EQ(sc.text_at(29, 77, 4), "  ██"_cp437);
   EXPECT_NE(sc.at(29, 4).ch, ' ');

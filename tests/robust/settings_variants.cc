@@ -3,9 +3,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include "platform/cp437.h"
 
-using kv::operator""_cp437;
+#include "platform/cp437.h"
 
 namespace kv::testing {
 
