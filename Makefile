@@ -1,27 +1,26 @@
-# Thin wrapper around CMake. `make run` and `make test` set up what a fresh
-# machine lacks.
+# Thin wrapper around CMake. `make run`, `make test` and `make deps` install
+# what a fresh machine lacks; `make build` needs only CMake and the libraries.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build run test test-sanitize deps bench fuzz clean format configure install package
+.PHONY: all build run test test-sanitize deps bench fuzz clean format format-check configure install package
 
 all: build
 
 deps:
 	@./.ci/deps
 
-# Installing what is missing is quick when nothing is: it runs on every build.
 configure:
-	@./.ci/deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The run folder keeps what the user saved: files are copied only when absent.
-run: build
+run: deps
+	@$(MAKE) --no-print-directory build
 	@mkdir -p $(BUILD)/run
 	@[ -e "$(BUILD)/run/$(SETTINGS_NAME)" ] || cp data/settings.005 "$(BUILD)/run/$(SETTINGS_NAME)"
 	@[ -e $(BUILD)/run/KV37.HLP ] || cp data/KV37.HLP $(BUILD)/run/KV37.HLP
@@ -41,7 +40,8 @@ package: configure
 
 # The real-audio tests play through a private sound server; a machine under
 # heavy load can drop a buffer there, so they get up to three tries.
-test: build
+test: deps
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE audio
 	cd $(BUILD) && ctest --output-on-failure --timeout 600 -L audio --repeat until-pass:3
 
@@ -58,8 +58,14 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@./fuzz/run $(FUZZ_SECONDS)
 
+FORMAT_FILES = $$(git ls-files '*.cc' '*.h')
+
 format:
-	clang-format -i $$(git ls-files '*.cc' '*.h')
+	clang-format -i $(FORMAT_FILES)
+
+# Fails, naming the lines, when a file differs from what `make format` writes.
+format-check:
+	clang-format --dry-run -Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf build build-*

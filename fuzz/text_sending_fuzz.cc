@@ -11,6 +11,9 @@
 #include "testing/fake_platform.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file_sending.h"
+#include "platform/cp437.h"
+
+using kv::operator""_cp437;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();  // waited on after the end prompt's key
   }
   if (p.screen().mode() == kv::ScreenMode::graphics_80x60 &&
-      p.screen().text_at(kv::kStatusTopRow, 1, 80) != std::string(80, '\xC4'))
+      p.screen().text_at(kv::kStatusTopRow, 1, 80) != std::string(80, U'─'_cp437))
     __builtin_trap();
   return 0;
 }

@@ -1,11 +1,7 @@
 #include "apps/copy_wiring.h"
 #include "apps/program_options.h"
-#include "drills/callsign_drill.h"
-#include "drills/random_series.h"
-#include "drills/word_listening.h"
-#include "morse/morse_table.h"
 #include "apps/real_platform.h"
-#include "qso/qso_simulator.h"
+#include "morse/morse_table.h"
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {
@@ -17,8 +13,7 @@ int main(int argc, char** argv) {
     return *status;
   }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    kv::PracticeDrills drills{kv::run_random_series, kv::run_callsign_drill,
-                              kv::run_word_listening, kv::run_qso_simulator};
+    kv::PracticeDrills drills = kv::suite_drills();
     const kv::CopyWiring copy(platform);
     copy.apply(drills);
     return kv::run_practice_program(platform, drills, kv::practice_table());

@@ -162,7 +162,7 @@ bool PortAudioOutput::start(std::string& error) {
   }
   if (device == paNoDevice) {
     error = name_.empty() ? "no hay dispositivo de sonido"
-                          : "ning\xC3\xBAn dispositivo de sonido se llama \"" + name_ + "\"";
+                          : "ningún dispositivo de sonido se llama \"" + name_ + "\"";
     stop();
     return false;
   }
@@ -250,7 +250,7 @@ bool PortAudioOutput::healthy() {
   if (idle_stopped_) return true;
   const auto silent_for = std::chrono::nanoseconds(steady_ns() - last_callback_ns_.load());
   if (stream_finished_ || Pa_IsStreamActive(stream_) != 1) {
-    failure_ = "el dispositivo de sonido dej\xC3\xB3 de sonar";
+    failure_ = "el dispositivo de sonido dejó de sonar";
   } else if (silent_for > kStallLimit) {
     failure_ = "el dispositivo de sonido no responde";
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/fake_platform.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -55,10 +56,10 @@ TEST(MenuFrameBanner, ShortOrLongBannerStillClosesRow29) {
   FakePlatform p;
   Screen& sc = p.screen();
   draw_menu_frame(sc, 0xDB, 9, 14, "CORTO");
-  EXPECT_EQ(sc.row_text(29), "\xDB\xDB CORTO" + std::string(70, ' ') + "\xDB\xDB");
+  EXPECT_EQ(sc.row_text(29), "██ CORTO"_cp437 + std::string(70, ' ') + "██"_cp437);
   draw_menu_frame(sc, 0xDB, 9, 14, std::string(90, 'L'));
-  EXPECT_EQ(sc.row_text(29), "\xDB\xDB " + std::string(73, 'L') + "  \xDB\xDB");
-  EXPECT_EQ(sc.row_text(30), std::string(80, '\xDB'));
+  EXPECT_EQ(sc.row_text(29), "██ "_cp437 + std::string(73, 'L') + "  ██"_cp437);
+  EXPECT_EQ(sc.row_text(30), std::string(80, U'█'_cp437));
 }
 
 }  // namespace

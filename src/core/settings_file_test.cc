@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/number_format.h"
+#include "platform/cp437.h"
 #include "testing/fake_files.h"
 #include "testing/faulty_files.h"
 
@@ -55,7 +56,7 @@ PracticeSettings sample() {
   s.pileup_high_hz = 900;
   s.page_pause = 2.5f;
   s.memories = {"CQ CQ DE Q0XYZ r K", "", "TNX, \"OM\" = 73 t", "  ANT, DIPOLE  ", "", "", "",
-                "\x82\xA5\xA0"};
+                "éÑá"_cp437};
   return s;
 }
 
@@ -105,7 +106,7 @@ TEST(SettingsFile, WritesThirtyFiveLinesInNumberAndTextForm) {
   EXPECT_EQ(l[26], " 2.5 ");
   EXPECT_EQ(l[28], "");
   EXPECT_EQ(l[29], "TNX, \"OM\" = 73 t");
-  EXPECT_EQ(l[34], "\x82\xA5\xA0");
+  EXPECT_EQ(l[34], "éÑá"_cp437);
 }
 
 TEST(SettingsFile, SaveThenLoadGivesEveryFieldBack) {

@@ -1,11 +1,12 @@
 #include "core/status_line.h"
+#include "platform/cp437.h"
 
 #include <string>
 
 namespace kv {
 
 namespace {
-const std::string kSquare = "\xFE";  // ■
+const std::string kSquare = "■"_cp437;
 int row_of(StatusRow r) { return r == StatusRow::row30 ? 30 : 60; }
 }  // namespace
 
@@ -16,19 +17,19 @@ void show_status_line(Session& s, StatusRow row) {
   sc.locate(row_of(row), 7);
   sc.set_colour(label);
   sc.print("Tono>");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_picture("#### ", s.settings.tone_hz);
   sc.set_colour(label);
   sc.print("Hz ");
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.print(kSquare);
   sc.set_colour(label);
   sc.print(wide ? " Vel. > " : " Vel.>");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_picture("## ", text_speed(s.settings.dot_ticks));
   sc.set_colour(label);
   sc.print("PPM");
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.print(" " + kSquare + " PRODUCCION Q0XYZ " + kSquare + " <ESCAPE> TERMINA");
   if (!wide) sc.set_colour(s.status_colour);
 }
@@ -36,7 +37,7 @@ void show_status_line(Session& s, StatusRow row) {
 void pause_page(Session& s, StatusRow row) {
   Screen& sc = s.screen();
   const int r = row_of(row);
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(r, 1);
   sc.print(std::string(79, ' '));
   const float pause = s.settings.page_pause;

@@ -4,6 +4,7 @@
 
 #include "morse/morse_table.h"
 #include "testing/fake_platform.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -25,7 +26,7 @@ TEST(StatusLine, Row30) {
   StatusFixture f;
   show_status_line(f.s, StatusRow::row30);
   EXPECT_EQ(f.p.row(30),
-            "      Tono> 800 Hz \xFE Vel. > 15 PPM \xFE PRODUCCION Q0XYZ \xFE <ESCAPE> TERMINA");
+            "      Tono> 800 Hz ■ Vel. > 15 PPM ■ PRODUCCION Q0XYZ ■ <ESCAPE> TERMINA"_cp437);
   EXPECT_EQ(f.s.screen().at(30, 7).fg, 6);
   EXPECT_EQ(f.s.screen().at(30, 12).fg, 11);
   EXPECT_EQ(f.p.row(30).size(), 72u);
@@ -40,7 +41,7 @@ TEST(StatusLine, Row60UsesTheStatusColourAndNeverScrolls) {
   f.s.settings.tone_hz = 1600;
   show_status_line(f.s, StatusRow::row60);
   EXPECT_EQ(f.p.row(60),
-            "      Tono>1600 Hz \xFE Vel.>15 PPM \xFE PRODUCCION Q0XYZ \xFE <ESCAPE> TERMINA");
+            "      Tono>1600 Hz ■ Vel.>15 PPM ■ PRODUCCION Q0XYZ ■ <ESCAPE> TERMINA"_cp437);
   EXPECT_EQ(f.p.row(60).size(), 70u);
   EXPECT_EQ(f.p.row(1), "top");
   EXPECT_EQ(f.s.screen().colour(), 2);

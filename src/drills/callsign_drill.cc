@@ -39,7 +39,7 @@ void draw_voice(Session& s) {
 }
 
 void start_page(Session& s) {
-  s.screen().set_colour(2);
+  s.screen().set_colour(colour::green);
   show_status_line(s, StatusRow::row30);
   s.screen().locate(1, 1);
 }
@@ -52,7 +52,7 @@ void run_callsign_drill(Session& s) {
   Screen& sc = s.screen();
   sc.set_mode(ScreenMode::graphics_80x30);
   sc.clear();
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   VoiceGuard keep(s.settings);
   IdlePacer pacer(s);
   SlotPage page(kSlots, kSlotWidth);

@@ -11,6 +11,7 @@
 #include "drills/word_listening.h"
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -36,8 +37,7 @@ const CopyItemKind kCallsigns{
     .items = "INDICATIVOS",
     .items_right = "INDICATIVOS CORRECTOS",
     .title =
-        "SE\xA5"
-        "ALES DISTINTIVAS",
+        "SEÑALES DISTINTIVAS"_cp437,
 };
 const CopyItemKind kWords{
     .drill = 'P',

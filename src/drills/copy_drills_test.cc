@@ -15,6 +15,7 @@
 #include "drills/drill_testing.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -46,8 +47,7 @@ const DrillKind kCallsigns{"D",
                            11,
                            10,
                            false,
-                           "SE\xA5"
-                           "ALES DISTINTIVAS",
+                           "SEÑALES DISTINTIVAS"_cp437,
                            "INDICATIVOS"};
 const DrillKind kWords{"P",  run_word_listening_copy,   run_word_listening, 4, 20, 19,
                        true, "PAISES CIUDADES NOMBRES", "PALABRAS"};
@@ -200,7 +200,7 @@ TEST(CopyDrills, EachItemIsMarkedAfterItsCopyAndTheSessionSummed) {
     EXPECT_EQ(trimmed(after.row_text(kScoreRow)), "      COPIA> " + std::to_string(right) + " DE " +
                                                       std::to_string(sent) + " CARACTERES BIEN " +
                                                       std::to_string(per_cent(right, sent)) +
-                                                      " % \xFE 1 DE 3 " + k->items + " BIEN");
+                                                      " % ■ 1 DE 3 "_cp437 + k->items + " BIEN");
     EXPECT_EQ(after.row_text(30).substr(6, 5), "Tono>");
 
     // The summary stayed up until the key after Escape.

@@ -4,6 +4,7 @@
 #include "copy/copy_history.h"
 #include "copy/copy_summary.h"
 #include "morse/morse_table.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int kWaitMs = 50;
 constexpr int kDelete = 127;         // what many terminals send for Backspace
-const std::string kSquare = "\xFE";  // ■
+const std::string kSquare = "■"_cp437;  // ■
 
 void clear_row(Screen& sc, int row) {
   sc.locate(row, 1);
@@ -145,12 +146,12 @@ void CopyRound::finish() {
   }
   Screen& sc = s_.screen();
   sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_background(0);
+  sc.set_background(colour::black);
   sc.clear();
   sc.locate(3, 10);
   put(sc, 14, std::string("RESUMEN DE LA COPIA - ") + kind_.title);
   int row = 6;
-  sc.set_colour(10);
+  sc.set_colour(colour::light_green);
   for (const std::string& line : summary_lines(tally_, kind_.items_right)) {
     sc.locate(row++, 10);
     sc.print(line);

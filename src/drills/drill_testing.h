@@ -11,22 +11,16 @@
 #include "platform/console.h"
 #include "core/session.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv::testing {
 
 struct DrillFixture {
   DrillFixture() : s(p.console, practice_table()) {
     PracticeSettings& st = s.settings;
-    st.tone_hz = 800;
-    st.silent_hz = 20000;
-    st.char_pause = 3;
-    st.word_pause = 5;
-    dot_for_speed(st, 20);
-    st.series_group = "1";
-    st.page_pause = 5;
+    st = test_settings();
     st.pileup_low_hz = 500;
     st.pileup_high_hz = 600;
-    st.pileup_min_speed = 10;
     st.pileup_max_speed = 30;
   }
   // Runs `drill` with Escape pressed at virtual time `at`.

@@ -31,7 +31,7 @@ void run_word_listening(Session& s) {
   Screen& sc = s.screen();
   sc.clear();
   sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.clear();
   IdlePacer pacer(s);
   SlotPage page(kSlots, kSlotWidth);
@@ -49,7 +49,7 @@ void run_word_listening(Session& s) {
       send_morse_char(s, std::string_view(&c, 1));
     }
     send_gap(s, s.settings.dash_ticks * s.settings.word_pause);
-    if (page.advance(s)) sc.set_colour(2);
+    if (page.advance(s)) sc.set_colour(colour::green);
   }
 }
 

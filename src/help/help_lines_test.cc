@@ -1,4 +1,5 @@
 #include "help/help_lines.h"
+#include "platform/cp437.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -89,8 +90,7 @@ TEST(HelpTextReaderTest, SplitsTheTextIntoLines) {
 // A file arrives in chunks that split CR LF pairs and UTF-8 sequences.
 TEST(HelpTextReaderTest, ChunkBoundariesChangeNothing) {
   const std::string text =
-      "Se\xC3\xB1"
-      "al\r\n\tTAB\rCR\r\n" +
+      "Señal\r\n\tTAB\rCR\r\n" +
       std::string(120, 'x') + "\r\nlast\x1Atrailing";
   const std::vector<std::string> whole = read_text(text);
   for (size_t chunk : {1u, 2u, 3u, 7u}) {
@@ -116,15 +116,13 @@ TEST(HelpTextReaderTest, ReadsUtf8AndCp437Lines) {
   EXPECT_THAT(read_text("Se\xC3\xB1"
                         "al a\xC3\xB1o\r\nSe\xA4"
                         "al a\xA4o\r\n"),
-              ElementsAre("Se\xA4"
-                          "al a\xA4o",
-                          "Se\xA4"
-                          "al a\xA4o"));
+              ElementsAre("Señal año"_cp437,
+                          "Señal año"_cp437));
   // 200 characters of two bytes each: cut to 78 characters, not to bytes,
   // and still read as UTF-8 though the line was cut inside a character.
   std::string long_utf8;
-  for (int i = 0; i < 200; ++i) long_utf8 += "\xC3\xA9";  // é
-  EXPECT_THAT(read_text(long_utf8), ElementsAre(std::string(78, '\x82')));
+  for (int i = 0; i < 200; ++i) long_utf8 += "é";
+  EXPECT_THAT(read_text(long_utf8), ElementsAre(std::string(78, U'é'_cp437)));
 }
 
 TEST(HelpTextReaderTest, ExpandsTabsInStoredLines) {

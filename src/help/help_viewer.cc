@@ -76,17 +76,17 @@ void draw_help_frame(Screen& screen, bool colour, std::string_view shown_name) {
   }
   const auto rule = [&](int row, uint8_t left, uint8_t right) {
     screen.locate(row, 1);
-    screen.print(std::string(1, static_cast<char>(left)) + std::string(78, '\xCD') +
+    screen.print(std::string(1, static_cast<char>(left)) + std::string(78, U'═'_cp437) +
                  std::string(1, static_cast<char>(right)));
   };
-  rule(2, 0xD5, 0xB8);  // ╒ ═ ╕
+  rule(2, cp437_byte(U'╒'), cp437_byte(U'╕'));
   for (int row = 3; row <= 23; ++row) {
     screen.locate(row, 1);
-    screen.print("\xB3");  // │
+    screen.print("│"_cp437);
     screen.locate(row, 80);
-    screen.print("\xB3");
+    screen.print("│"_cp437);
   }
-  rule(24, 0xD4, 0xBE);  // ╘ ═ ╛
+  rule(24, cp437_byte(U'╘'), cp437_byte(U'╛'));
 }
 
 int run_help_viewer(Platform& platform, const std::vector<std::string>& args,

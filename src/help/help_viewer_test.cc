@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "testing/fake_platform.h"
+#include "platform/cp437.h"
 #include "testing/faulty_files.h"
 
 namespace kv {
@@ -193,8 +194,8 @@ TEST_F(HelpViewerTest, MonochromeFrameIsRuled) {
   fp_.keyboard.press(kEsc);
   run({});
   const Screen& s = at_first_wait();
-  EXPECT_EQ(s.row_text(2), "\xD5" + std::string(78, '\xCD') + "\xB8");
-  EXPECT_EQ(s.row_text(24), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  EXPECT_EQ(s.row_text(2), "╒"_cp437 + std::string(78, U'═'_cp437) + "╕"_cp437);
+  EXPECT_EQ(s.row_text(24), "╘"_cp437 + std::string(78, U'═'_cp437) + "╛"_cp437);
   for (int r = 3; r <= 23; ++r) {
     EXPECT_EQ(s.at(r, 1).ch, 0xB3) << r;
     EXPECT_EQ(s.at(r, 80).ch, 0xB3) << r;
@@ -312,10 +313,8 @@ TEST_F(HelpViewerTest, OddFilesAreShownAsFarAsTheyAreText) {
       {"NUL bytes", std::string("CQ\0DE\r\nK", 8), {std::string("CQ\0DE", 5), "K"}},
       {"CR-only lines", "CQ\rDE\rK\r", {"CQ", "DE", "K", ""}},
       {"invalid UTF-8 kept as CP437",
-       "se\xC3\xB1"
-       "al\r\nmal \xC3(\xFF\r\n",
-       {"se\xA4"
-        "al",
+       "señal\r\nmal \xC3(\xFF\r\n",
+       {"señal"_cp437,
         "mal \xC3(\xFF"}},
       {"a line of megabytes",
        std::string(3 << 20, 'x') + "\r\nNEXT",

@@ -1,4 +1,5 @@
 #include "morse/morse_table.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -36,7 +37,7 @@ void add(MorseTable& t, std::string key, std::string pattern) {
 }
 
 // CP437 bytes of the accented letters the tables know.
-const std::string kAAcute = "\xA0", kEAcute = "\x82", kEnye = "\xA5";
+const std::string kAAcute = "á"_cp437, kEAcute = "é"_cp437, kEnye = "Ñ"_cp437;
 
 MorseTable build_practice() {
   MorseTable t;

@@ -4,6 +4,7 @@
 
 #include "morse/morse_table.h"
 #include "testing/fake_platform.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -107,7 +108,7 @@ TEST(PracticeSounder, EchoThatDoesNotFitStartsTheNextRow) {
 TEST(MorseTables, SizesAndSearchOrder) {
   EXPECT_EQ(practice_table().entries.size(), 48u);
   EXPECT_EQ(practice_table().find("0")->pattern, "-----");
-  EXPECT_EQ(practice_table().find("\xA5")->pattern, "--.--");
+  EXPECT_EQ(practice_table().find("Ñ"_cp437)->pattern, "--.--");
   EXPECT_EQ(practice_table().find("@")->echo, "[SK] ");
   EXPECT_EQ(transmission_table().find("%")->echo, "[SK] ");
   EXPECT_EQ(transmission_table().find(":")->pattern, "---...");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/cp437.h"
 #include "platform/ticks.h"
 
 namespace kv {
@@ -57,7 +58,7 @@ std::string Console::next_key(int timeout_ms) {
   if (caps_lock_ && k.size() == 1) {
     unsigned char c = static_cast<unsigned char>(k[0]);
     if (c >= 'a' && c <= 'z') k[0] = static_cast<char>(c - 'a' + 'A');
-    if (c == 0xA4) k[0] = static_cast<char>(0xA5);  // ñ -> Ñ, as a Spanish keyboard does
+    if (c == cp437_byte(U'ñ')) k[0] = U'Ñ'_cp437;  // as a Spanish keyboard does
   }
   return k;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_platform.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -14,12 +15,12 @@ using testing::tick_counts;
 
 TEST(ConsoleKeys, CapsLockRaisesTypedLettersOnly) {
   FakePlatform p;
-  p.keyboard.type("aZ1\xA4");
+  p.keyboard.type("aZ1ñ"_cp437);
   EXPECT_EQ(p.console.poll_key(), "a");
   p.console.set_caps_lock(true);
   EXPECT_EQ(p.console.poll_key(), "Z");
   EXPECT_EQ(p.console.poll_key(), "1");
-  EXPECT_EQ(p.console.poll_key(), "\xA5");  // ñ typed, Ñ delivered
+  EXPECT_EQ(p.console.poll_key(), "Ñ"_cp437);  // ñ typed, Ñ delivered
   EXPECT_EQ(p.console.poll_key(), "");
 }
 

@@ -14,6 +14,24 @@ TEST(Cp437, GlyphsOfTheSuite) {
   EXPECT_EQ(cp437_to_utf8("\xA5" "A\xDB"), "\xC3\x91" "A\xE2\x96\x88");
 }
 
+// Every glyph written in the source compiles to its own byte.
+static_assert([]() consteval {
+  for (int b = 0; b < 256; ++b)
+    if (cp437_detail::byte_for(kCp437Glyphs[b]) != b) return false;
+  return true;
+}());
+
+TEST(Cp437, LiteralsCompileToTheBytesTheRunTimeConversionGives) {
+  EXPECT_EQ(std::string("SEÑALES"_cp437), utf8_to_cp437("SEÑALES"));
+  EXPECT_EQ(std::string("Máx. 99"_cp437), utf8_to_cp437("Máx. 99"));
+  EXPECT_EQ(std::string("░▒▓█▄▌▐▀■"_cp437), utf8_to_cp437("░▒▓█▄▌▐▀■"));
+  EXPECT_EQ(std::string("╒═╕│╘╛─"_cp437), utf8_to_cp437("╒═╕│╘╛─"));
+  EXPECT_EQ(std::string("\x1b[ plain ASCII ~"_cp437), "\x1b[ plain ASCII ~");
+  EXPECT_EQ(std::string("SEÑALES"_cp437), "SE\xA5" "ALES");
+  EXPECT_EQ(U'█'_cp437, '\xDB');
+  EXPECT_EQ(cp437_byte(U'│'), 0xB3);
+}
+
 TEST(Cp437, Utf8TextToCp437) {
   EXPECT_EQ(utf8_to_cp437("canci\xC3\xB3n"), "canci\xA2n");
   EXPECT_EQ(utf8_to_cp437("\xC3\xB1"), "\xA4");           // ñ

@@ -10,9 +10,9 @@ std::string folded_name(std::string_view file_system_name) {
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 'a' + 'A');
-    if (b == 0xA4) c = static_cast<char>(0xA5);  // ñ Ñ
-    if (b == 0x82) c = static_cast<char>(0x90);  // é É
-    if (b == 0x81) c = static_cast<char>(0x9A);  // ü Ü
+    if (b == cp437_byte(U'ñ')) c = U'Ñ'_cp437;
+    if (b == cp437_byte(U'é')) c = U'É'_cp437;
+    if (b == cp437_byte(U'ü')) c = U'Ü'_cp437;
   }
   return out;
 }

@@ -12,8 +12,7 @@ namespace {
 TEST(FindFile, ExactFirstThenTheOneRegularFileInAnyCase) {
   testing::FakeFiles files;
   for (const char* p : {"w/notas.txt", "w/Dos.txt", "w/DOS.TXT", "w/docs/Lista.TXT",
-                        "w/se\xC3\xB1"
-                        "al.txt"})
+                        "w/señal.txt"})
     files.write(p, "X");
   files.make_special("w/tubo");
   files.make_special("w/FIFO.TXT");
@@ -26,10 +25,8 @@ TEST(FindFile, ExactFirstThenTheOneRegularFileInAnyCase) {
       {"Dos.txt", "w/Dos.txt"},  // exact wins over the other match
       {"dos.txt", ""},           // two in any case: the name does not decide
       {"docs/LISTA.txt", "w/docs/Lista.TXT"},
-      {"SE\xC3\x91"
-       "AL.TXT",
-       "w/se\xC3\xB1"
-       "al.txt"},
+      {"SEÑAL.TXT",
+       "w/señal.txt"},
       {"tubo", "w/tubo"},  // exact: the reader then says it is no file
       {"fifo.txt", ""},    // in any case only regular files count
       {"nada.txt", ""},

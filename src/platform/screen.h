@@ -10,6 +10,15 @@
 
 namespace kv {
 
+// The 16 colours of the PC, by their number in set_colour and the cells; a
+// foreground plus `blink` blinks.
+namespace colour {
+inline constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6,
+                     light_grey = 7, dark_grey = 8, light_blue = 9, light_green = 10,
+                     light_cyan = 11, light_red = 12, light_magenta = 13, yellow = 14, white = 15;
+inline constexpr int blink = 16;
+}  // namespace colour
+
 enum class ScreenMode {
   text_80x25,      // configuration screen, help viewer, file-name prompt
   graphics_80x30,  // menus and listening drills

@@ -27,11 +27,11 @@ TEST(ScreenModes, SizesAndClearing) {
 
 TEST(ScreenOutput, CellsKeepColourAndBlink) {
   Screen s;
-  s.set_background(1);
-  s.set_colour(31);
+  s.set_background(colour::blue);
+  s.set_colour(colour::white + colour::blink);
   s.print("A");
   EXPECT_EQ(s.at(1, 1), (Cell{'A', 15, 1, true}));
-  s.set_colour(2);
+  s.set_colour(colour::green);
   s.print("B");
   EXPECT_EQ(s.at(1, 2), (Cell{'B', 2, 1, false}));
 }
@@ -153,7 +153,7 @@ TEST(ScreenWindow, InsertAndDeleteLines) {
   Screen s;
   s.set_mode(ScreenMode::text_80x25);
   s.set_window(3, 2, 5, 79);
-  s.set_background(1);
+  s.set_background(colour::blue);
   s.clear();
   s.print_line("a");
   s.print_line("b");

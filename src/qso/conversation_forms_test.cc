@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {

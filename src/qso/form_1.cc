@@ -1,5 +1,4 @@
-// Form 1: equipment, power and weather from both sides. QSL routes: 1 bureau,
-// 2 box, 3 manager, 4 "CBA"; the home station asks for its box.
+// Form 1: equipment, power and weather from both sides.
 #include "qso/conversation_forms.h"
 #include "qso/form_script.h"
 
@@ -52,37 +51,42 @@ void play_form_1(QsoRun& run) {
   ask_details_again(run);
   f.s1(c.repeat_prefix + " DR" + two.name + " OK TNX FOR REPORT" + two.report + " FROM" + two.qth +
        " ES INFO -");
-  const int q1 = f.route(one, 2);
-  if (q1 == 1) f.s1(" PSE UR QSL VIA BURO BURO -");
-  if (q1 == 2) f.s1(box_request(run, one));
-  if (q1 == 3) f.s1(" PSE UR QSL VIA" + c.manager1 + c.manager1 + " -");
-  if (q1 == 4) f.s1(" PSE UR QSL VIA CBA CBA -");
+  const QslRoute q1 = f.route(one, kRoutesBoxSecond);
+  ask_ur_qsl_via(f, one, q1);
   f.s1(" NW TNX FOR QSO" + two.name + " 73" + c.yl_mark + " ES DX @#");
   f.s1(two.call + " DE" + one.call + " $");
 
   f.to_s2();
   f.s2(one.call + " DE" + two.call + " -");
   f.reseed();
-  if (q1 == 1) f.s2(" RRR" + one.name + ", MY QSL SURE VIA BUREAU.");
-  if (q1 == 2)
-    f.s2(" RRR" + one.name + ", MY QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
-  if (q1 == 3) f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + ".");
-  if (q1 == 4) f.s2(" RRR" + one.name + ", MY QSL SURE VIA CBA.");
-  const int q2 = f.route(two, 2, false);
-  if (q2 == 1) f.s2(" PSE UR QSL VIA BURO -");
-  if (q2 == 2) f.s2(box_request(run, two));
-  if (q2 == 3) f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -");
-  if (q2 == 4) f.s2(" PSE UR QSL VIA CBA CBA -");
+  switch (q1) {
+    case QslRoute::bureau: f.s2(" RRR" + one.name + ", MY QSL SURE VIA BUREAU."); break;
+    case QslRoute::box:
+      f.s2(" RRR" + one.name + ", MY QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
+      break;
+    case QslRoute::manager: f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + "."); break;
+    case QslRoute::cba: f.s2(" RRR" + one.name + ", MY QSL SURE VIA CBA."); break;
+  }
+  const QslRoute q2 = f.route(two, kRoutesBoxSecond, false);
+  switch (q2) {
+    case QslRoute::bureau: f.s2(" PSE UR QSL VIA BURO -"); break;
+    case QslRoute::box: f.s2(box_request(run, two)); break;
+    case QslRoute::manager: f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -"); break;
+    case QslRoute::cba: f.s2(" PSE UR QSL VIA CBA CBA -"); break;
+  }
   f.s2(" TNX FOR QSO" + one.name + ", MY BEST WISHES TO YOU ES FAMILY, 73" + c.yl_mark + " DX @#");
   f.s2(one.call + " DE" + two.call + " TU EE");
 
   f.row();
   const std::string de = " DE" + one.call;
-  if (q2 == 1) f.s1(de + ", OK QSL SURE VIA BUREAU -");
-  if (q2 == 2)
-    f.s1(de + ", OK QSL SURE VIA BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + " -");
-  if (q2 == 3) f.s1(de + ", OK QSL SURE VIA" + c.manager2 + " -");
-  if (q2 == 4) f.s1(de + ", OK QSL SURE VIA CBA -");
+  switch (q2) {
+    case QslRoute::bureau: f.s1(de + ", OK QSL SURE VIA BUREAU -"); break;
+    case QslRoute::box:
+      f.s1(de + ", OK QSL SURE VIA BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + " -");
+      break;
+    case QslRoute::manager: f.s1(de + ", OK QSL SURE VIA" + c.manager2 + " -"); break;
+    case QslRoute::cba: f.s1(de + ", OK QSL SURE VIA CBA -"); break;
+  }
   f.s1(" 73" + c.yl_mark + " TU DE" + one.call + " EE");
   f.row();
   f.s2(" EE");

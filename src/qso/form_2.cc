@@ -1,5 +1,4 @@
 // Form 2: greetings, QTH and name; station 1 compares the two QSL routes.
-// QSL routes: 1 bureau, 2 "CBA", 3 manager, 4 box; the home station asks for its box.
 #include "qso/conversation_forms.h"
 #include "qso/form_script.h"
 
@@ -27,11 +26,8 @@ void play_form_2(QsoRun& run) {
     f.s2(" UR RST" + two.report + " ALSO -");
   }
   f.s2(" HR OP" + two.name + two.name + " ES QTH" + two.qth + "," + two.qth + " -");
-  const int q2 = f.route(two, 4);
-  if (q2 == 1) f.s2(" PSE QSL VIA BURO BURO -");
-  if (q2 == 2) f.s2(" PSE QSL VIA CBA CBA -");
-  if (q2 == 3) f.s2(" PSE QSL VIA" + c.manager2 + c.manager2 + " -");
-  if (q2 == 4) f.s2(box_request(run, two));
+  const QslRoute q2 = f.route(two, kRoutesBoxLast);
+  ask_qsl_via(f, two, q2);
   f.s2(" OK DR" + one.name + "? #");
   f.s2(one.call + " DE" + two.call + " $");
 
@@ -40,41 +36,17 @@ void play_form_2(QsoRun& run) {
   ask_details_again(run);
   f.s1(c.repeat_prefix + " RRR DR" + two.name + " TNX FOR MY" + two.report + " IN" + two.qth +
        " -");
-  const int q1 = f.route(one, 4);
-  std::string c2;
-  if (q2 == 1) c2 = " QSL SURE VIA BURO,";
-  if (q2 == 2) c2 = " QSL SURE VIA CBA,";
-  if (q2 == 3) c2 = " QSL SURE VIA" + c.manager2 + ",";
-  if (q2 == 4) c2 = " QSL SURE VIA BOX" + two.box + "," + two.zip + "," + two.qth + ",";
-  std::string box1;
-  if (q1 == 4) box1 = box_request(run, one);
-  if (q1 != q2) {
-    if (q1 == 1) f.s1(c2 + " PSE UR QSL VIA BURO -");
-    if (q1 == 2) f.s1(c2 + " PSE UR QSL VIA CBA CBA -");
-    if (q1 == 3) f.s1(c2 + " PSE UR QSL VIA" + c.manager1 + c.manager1 + " -");
-    if (q1 == 4) f.s1(c2 + box1);
-  } else {
-    if (q1 == 1) f.s1(" QSL SURE, PSE UR QSL ALSO VIA BURO - ");
-    if (q1 == 2) f.s1(" QSL SURE, PSE UR QSL ALSO VIA CBA - ");
-    if (q1 == 3)
-      f.s1(" QSL SURE VIA UR MGR" + c.manager2 + ", PSE UR QSL VIA" + c.manager1 + c.manager1 +
-           " -");
-    if (q1 == 4) {
-      f.s1(" QSL SURE VIA BOX" + two.box + "," + two.zip + "," + two.qth + " -");
-      f.s1(box_request(run, one));
-    }
-  }
+  const QslRoute q1 = f.route(one, kRoutesBoxLast);
+  confirm_and_ask_qsl(f, one, q1, two, q2);
   f.s1(" NW QRU, TNX FER FB QSO DR" + two.name + ", 73" + c.yl_mark + " ES DX @#");
   f.s1(two.call + " DE" + one.call + " TU $");
 
   turn_gap(run);
   f.to_s2();
   f.s2(one.call + " DE" + two.call + " -");
-  std::string c1;
-  if (q1 == 1) c1 = " QSL SURE VIA BURO";
-  if (q1 == 2) c1 = " QSL SURE VIA CBA";
-  if (q1 == 3) c1 = " QSL SURE VIA" + c.manager1;
-  if (q1 == 4) c1 = " QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + "," + one.qth;
+  const std::string c1 = q1 == QslRoute::box
+                             ? " QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + "," + one.qth
+                             : qsl_sure_via(f, one, q1);
   f.s2(" OK DR" + one.name + " SOLID," + c1 + " -");
   f.s2(" TNX FER QSO HPE CUAGN 73" + c.yl_mark + " ES DX GD LUCK GB" + two.greeting + " DR" +
        one.name + " @#");

@@ -1,5 +1,4 @@
-// Form 3: antenna height and a comment on the partner's weather. QSL routes:
-// 1 bureau, 2 box, 3 manager, 4 "CBA"; the home station asks for its box.
+// Form 3: antenna height and a comment on the partner's weather.
 #include <cstdlib>
 
 #include "qso/conversation_forms.h"
@@ -74,11 +73,8 @@ void play_form_3(QsoRun& run) {
   ask_details_again(run);
   f.s1(c.repeat_prefix + " DR" + two.name + " OK TNX FOR MY REPORT" + two.report + " FROM" +
        two.qth + " -");
-  const int q1 = f.route(one, 2);
-  if (q1 == 1) f.s1(" PSE UR QSL VIA BURO BURO -");
-  if (q1 == 2) f.s1(box_request(run, one));
-  if (q1 == 3) f.s1(" PSE UR QSL VIA" + c.manager1 + c.manager1 + " -");
-  if (q1 == 4) f.s1(" PSE UR QSL VIA CBA CBA -");
+  const QslRoute q1 = f.route(one, kRoutesBoxSecond);
+  ask_ur_qsl_via(f, one, q1);
   f.s1(" NW TNX FOR QSO" + two.name + " 73" + c.yl_mark + " ES DX #");
   f.s1(two.call + " DE" + one.call + " @TU EE");
 
@@ -86,15 +82,21 @@ void play_form_3(QsoRun& run) {
   f.reseed();
   f.row();
   f.s2(one.call + " DE" + two.call + " -");
-  if (q1 == 1) f.s2(" OK" + one.name + ", MY QSL SURE VIA BUREAU.");
-  if (q1 == 2) f.s2(" OK" + one.name + ", QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
-  if (q1 == 3) f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + ".");
-  if (q1 == 4) f.s2(" OK" + one.name + ", MY QSL SURE VIA CBA.");
-  const int q2 = f.route(two, 2, false);
-  if (q2 == 1) f.s2(" PSE UR QSL CARD VIA BURO -");
-  if (q2 == 2) f.s2(box_request(run, two));
-  if (q2 == 3) f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -");
-  if (q2 == 4) f.s2(" PSE UR QSL VIA CBA CBA -");
+  switch (q1) {
+    case QslRoute::bureau: f.s2(" OK" + one.name + ", MY QSL SURE VIA BUREAU."); break;
+    case QslRoute::box:
+      f.s2(" OK" + one.name + ", QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
+      break;
+    case QslRoute::manager: f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + "."); break;
+    case QslRoute::cba: f.s2(" OK" + one.name + ", MY QSL SURE VIA CBA."); break;
+  }
+  const QslRoute q2 = f.route(two, kRoutesBoxSecond, false);
+  switch (q2) {
+    case QslRoute::bureau: f.s2(" PSE UR QSL CARD VIA BURO -"); break;
+    case QslRoute::box: f.s2(box_request(run, two)); break;
+    case QslRoute::manager: f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -"); break;
+    case QslRoute::cba: f.s2(" PSE UR QSL VIA CBA CBA -"); break;
+  }
   f.s2(" NW TNX FOR FINE QSO, BEST OF LUCK" + one.name + ", 73" + c.yl_mark + " DX ES CUL @#");
   f.row();
   f.s2(one.call + " DE" + two.call + " TU EE");
@@ -102,10 +104,12 @@ void play_form_3(QsoRun& run) {
   f.row();
   const std::string de = " DE" + one.call + " OK QSL SURE VIA";
   const std::string bye = " 73" + c.yl_mark + " TU EE";
-  if (q2 == 1) f.s1(de + " BUREAU" + bye);
-  if (q2 == 2) f.s1(de + " BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + bye);
-  if (q2 == 3) f.s1(de + c.manager2 + bye);
-  if (q2 == 4) f.s1(de + " CBA" + bye);
+  switch (q2) {
+    case QslRoute::bureau: f.s1(de + " BUREAU" + bye); break;
+    case QslRoute::box: f.s1(de + " BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + bye); break;
+    case QslRoute::manager: f.s1(de + c.manager2 + bye); break;
+    case QslRoute::cba: f.s1(de + " CBA" + bye); break;
+  }
 }
 
 }  // namespace kv

@@ -1,6 +1,5 @@
 // Form 4: the Japanese honorific " SAN" and a farewell word in the partner's
-// language. QSL routes: 1 bureau, 2 "CBA", 3 manager, 4 box; the home
-// station asks for its box.
+// language.
 #include "qso/conversation_forms.h"
 #include "qso/form_script.h"
 
@@ -36,11 +35,8 @@ void play_form_4(QsoRun& run) {
   f.s1(one.greeting + " TNX FER CALL" + c.qrs_thanks + " -");
   f.s1(" UR RST" + one.report + one.report + one.remark + " -");
   f.s1(" NAME IS" + one.name + one.name + " -");
-  const int q1 = f.route(one, 4);
-  if (q1 == 1) f.s1(" PSE QSL VIA BURO BURO -");
-  if (q1 == 2) f.s1(" PSE QSL VIA CBA CBA -");
-  if (q1 == 3) f.s1(" PSE QSL VIA" + c.manager1 + c.manager1 + " -");
-  if (q1 == 4) f.s1(box_request(run, one));
+  const QslRoute q1 = f.route(one, kRoutesBoxLast);
+  ask_qsl_via(f, one, q1);
   f.s1(" HW CPY? #" + two.call + " DE" + one.call + " $");
 
   f.to_s2();
@@ -58,30 +54,8 @@ void play_form_4(QsoRun& run) {
       " OP" + two.name + two.name + " ES QTH" + two.qth + "," + two.qth + " -";
   if (one.name.ends_with(" SAN") && !two.name.ends_with(" SAN")) two.name += " SAN";
   f.s2(op_line);
-  const int q2 = f.route(two, 4);
-  std::string c1;
-  if (q1 == 1) c1 = " QSL SURE VIA BURO,";
-  if (q1 == 2) c1 = " QSL SURE VIA CBA,";
-  if (q1 == 3) c1 = " QSL SURE VIA" + c.manager1 + ",";
-  if (q1 == 4) c1 = " QSL SURE VIA BOX" + one.box + "," + one.zip + "," + one.qth + ",";
-  std::string box2;
-  if (q2 == 4) box2 = box_request(run, two);
-  if (q1 != q2) {
-    if (q2 == 1) f.s2(c1 + " PSE UR QSL VIA BURO -");
-    if (q2 == 2) f.s2(c1 + " PSE UR QSL VIA CBA CBA -");
-    if (q2 == 3) f.s2(c1 + " PSE UR QSL VIA" + c.manager2 + c.manager2 + " -");
-    if (q2 == 4) f.s2(c1 + box2);
-  } else {
-    if (q2 == 1) f.s2(" QSL SURE, PSE UR QSL ALSO VIA BURO - ");
-    if (q2 == 2) f.s2(" QSL SURE, PSE UR QSL ALSO VIA CBA - ");
-    if (q2 == 3)
-      f.s2(" QSL SURE VIA UR MGR" + c.manager1 + ", PSE UR QSL VIA" + c.manager2 + c.manager2 +
-           " -");
-    if (q2 == 4) {
-      f.s2(" QSL SURE VIA BOX" + one.box + "," + one.zip + "," + one.qth + " -");
-      f.s2(box_request(run, two));
-    }
-  }
+  const QslRoute q2 = f.route(two, kRoutesBoxLast);
+  confirm_and_ask_qsl(f, two, q2, one, q1);
   f.s2(" OK DR" + one.name + "? -");
   if (israeli_call(two.call)) both_say(c, " SHALOM");
   if (hawaiian_call(two.call)) both_say(c, " ALOHA");
@@ -92,11 +66,7 @@ void play_form_4(QsoRun& run) {
 
   f.to_s1();
   f.s1(two.call + " DE" + one.call + " -");
-  std::string c2;
-  if (q2 == 1) c2 = " QSL SURE VIA BURO";
-  if (q2 == 2) c2 = " QSL SURE VIA CBA";
-  if (q2 == 3) c2 = " QSL SURE VIA" + c.manager2;
-  if (q2 == 4) c2 = " QSL SURE VIA BOX" + two.box + "," + two.zip + "," + two.qth;
+  const std::string c2 = qsl_sure_via(f, two, q2);
   ask_details_again(run);
   f.s1(c.repeat_prefix + " OK" + two.name + " TNX" + two.report + "," + c2 + " -");
   if (israeli_call(one.call)) both_say(c, " SHALOM");

@@ -19,11 +19,22 @@ struct FormScript {
   void row() { new_row(q); }
   void reseed() { q.reseed(); }
 
-  // A QSL route 1-4 chosen by `station`; the home station always takes `home_route`.
-  int route(const QsoStation& station, int home_route, bool reseed_first = true) {
+  // `station` sends `text`.
+  void say(const QsoStation& station, const std::string& text) {
+    if (&station == &one) {
+      s1(text);
+    } else {
+      s2(text);
+    }
+  }
+  const std::string& manager_of(const QsoStation& station) const {
+    return &station == &one ? c.manager1 : c.manager2;
+  }
+
+  // The QSL route `station` asks for, drawn in the form's `order`.
+  QslRoute route(const QsoStation& station, const QslRouteOrder& order, bool reseed_first = true) {
     if (reseed_first) q.reseed();
-    const int r = q.uniform(1, 4);
-    return is_home(station) ? home_route : r;
+    return draw_qsl_route(q, station, order);
   }
 
   QsoRun& q;
@@ -31,6 +42,22 @@ struct FormScript {
   QsoStation& one;
   QsoStation& two;
 };
+
+// Forms 1 and 3: `station` asks for its route, " PSE UR QSL VIA BURO BURO -".
+void ask_ur_qsl_via(FormScript& f, QsoStation& station, QslRoute route);
+
+// The QSL sentences forms 2 and 4 share, the two stations in either role.
+//
+// `station` asks for its route, each part twice: " PSE QSL VIA BURO BURO -";
+// a box is drawn afresh (box_request).
+void ask_qsl_via(FormScript& f, QsoStation& station, QslRoute route);
+// " QSL SURE VIA BURO": the partner's route as confirmed (the box with its
+// zip and QTH).
+std::string qsl_sure_via(const FormScript& f, const QsoStation& partner, QslRoute route);
+// `station` confirms the partner's route and asks for its own, or says that
+// it uses the same ("ALSO").
+void confirm_and_ask_qsl(FormScript& f, QsoStation& station, QslRoute route,
+                         const QsoStation& partner, QslRoute partner_route);
 
 // A station's power as printed (" 100"), and its temperature as digits only.
 inline std::string power_of(const QsoStation& s) {

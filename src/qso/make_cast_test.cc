@@ -9,7 +9,7 @@
 #include "drills/vocabulary.h"
 #include "qso/cast_steps.h"
 #include "qso/qso_cycle.h"
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {

@@ -1,39 +1,43 @@
 #include "qso/pileup.h"
 
+#include <array>
+
 #include "qso/qso_exchanges.h"
 #include "core/status_line.h"
 
 namespace kv {
+
+namespace {
+
+// One sentence of `lines`, drawn from 1..N (N the table's size).
+template <size_t N>
+const std::string& one_of(QsoRun& q, const std::array<std::string, N>& lines) {
+  return lines[q.uniform(1, static_cast<int>(N)) - 1];
+}
+// The same for the draws the partial-call query makes from 0..N-1.
+template <size_t N>
+const std::string& one_from_zero(QsoRun& q, const std::array<std::string, N>& lines) {
+  return lines[q.uniform(0, static_cast<int>(N) - 1)];
+}
+
+}  // namespace
 
 std::string partial_call_query(QsoRun& q) {
   const QsoCast& c = q.state.cast;
   const std::string& call2 = c.station2.call;
   const std::string& report1 = c.station1.report;
   q.reseed();
-  if (q.uniform(0, 1) == 0) {
-    station1_sends(q, call2.substr(0, 3) + "?? K");
-  } else {
-    station1_sends(q, " " + callsign_part(call2, 3, 2) + "?? K");
-  }
+  const std::array<std::string, 2> queries = {call2.substr(0, 3) + "?? K",
+                                              " " + callsign_part(call2, 3, 2) + "?? K"};
+  station1_sends(q, one_from_zero(q, queries));
   new_row(q);
-  if (q.uniform(0, 1) == 0) {
-    station2_sends(q, " DE" + call2 + " K");
-  } else {
-    station2_sends(q, " DE" + call2 + call2 + " K");
-  }
+  const std::array<std::string, 2> repeats = {" DE" + call2 + " K", " DE" + call2 + call2 + " K"};
+  station2_sends(q, one_from_zero(q, repeats));
   new_row(q);
-  std::string line;
-  switch (q.uniform(0, 2)) {
-    case 0:
-      line = call2 + " " + call2 + report1 + " BK";
-      break;
-    case 1:
-      line = call2 + " " + report1 + " BK";
-      break;
-    default:
-      line = call2 + " " + report1 + " " + report1 + " BK";
-      break;
-  }
+  const std::array<std::string, 3> answers = {call2 + " " + call2 + report1 + " BK",
+                                              call2 + " " + report1 + " BK",
+                                              call2 + " " + report1 + " " + report1 + " BK"};
+  std::string line = one_from_zero(q, answers);
   set_speaker_colour(q, kStation1Colour);
   return line;
 }
@@ -46,64 +50,40 @@ void play_pileup_contact(QsoRun& q) {
   if (!st.dx_on_air) {
     box_request(q, dx);
     st.split = as_printed(q.uniform(2, 5));
-    st.pileup_route = q.uniform(1, 4);
-    if (is_home(dx)) st.pileup_route = 2;
+    st.pileup_route = draw_qsl_route(q, dx, kRoutesBoxSecond);
     call_and_answer(q);
     st.dx_on_air = true;
   }
 
   set_speaker_colour(q, kStation2Colour);
-  const int call_form = q.uniform(1, 5);
+  const std::array<std::string, 5> calls = {
+      " DE" + caller.call + caller.call + " K", caller.call, " DE" + caller.call + " K",
+      " DE" + caller.call + " BK", caller.call + caller.call + " #K"};
+  const std::string& call = one_of(q, calls);
   new_row(q);
   use_voice(q, caller);
-  switch (call_form) {
-    case 1:
-      station2_sends(q, " DE" + caller.call + caller.call + " K");
-      break;
-    case 2:
-      station2_sends(q, caller.call);
-      break;
-    case 3:
-      station2_sends(q, " DE" + caller.call + " K");
-      break;
-    case 4:
-      station2_sends(q, " DE" + caller.call + " BK");
-      break;
-    default:
-      station2_sends(q, caller.call + caller.call + " #K");
-      break;
-  }
+  station2_sends(q, call);
 
   set_speaker_colour(q, kStation1Colour);
   new_row(q);
+  // The quick answers, and two more chances in the draw for the DX that copied
+  // the call only in part.
+  const std::array<std::string, 6> answers = {
+      caller.call + dx.report + dx.report + " BK", caller.call + dx.report + " BK",
+      caller.call + " 5NN",                        caller.call + dx.report + " TU",
+      caller.call + " 5NN" + " BK",                caller.call + " 5NN 5NN" + " BK"};
+  constexpr int kPartialChances = 2;
+  const int answer_drawn = q.uniform(1, static_cast<int>(answers.size()) + kPartialChances);
   std::string answer;
-  switch (q.uniform(1, 8)) {
-    case 1:
-      answer = caller.call + dx.report + dx.report + " BK";
-      break;
-    case 2:
-      answer = caller.call + dx.report + " BK";
-      break;
-    case 3:
-      answer = caller.call + " 5NN";
-      break;
-    case 4:
-      answer = caller.call + dx.report + " TU";
-      break;
-    case 5:
-      answer = caller.call + " 5NN" + " BK";
-      break;
-    case 6:
-      answer = caller.call + " 5NN 5NN" + " BK";
-      break;
-    default: {
-      const int passes = q.uniform(1, 3);
-      for (int i = 0; i < passes; ++i) {
-        if (q.uniform(1, 4) <= 2 && dx.readability < 5) {
-          answer = partial_call_query(q);
-        } else {
-          answer = caller.call + dx.report;
-        }
+  if (answer_drawn <= static_cast<int>(answers.size())) {
+    answer = answers[answer_drawn - 1];
+  } else {
+    const int passes = q.uniform(1, 3);
+    for (int i = 0; i < passes; ++i) {
+      if (q.uniform(1, 4) <= 2 && dx.readability < 5) {
+        answer = partial_call_query(q);
+      } else {
+        answer = caller.call + dx.report;
       }
     }
   }
@@ -111,104 +91,56 @@ void play_pileup_contact(QsoRun& q) {
 
   set_speaker_colour(q, kStation2Colour);
   new_row(q);
-  const int reply = q.uniform(1, 10);
   const std::string& r2 = caller.report;
-  switch (reply) {
-    case 1:
-      station2_sends(q, " BK" + r2 + r2 + " BK");
-      break;
-    case 2:
-      station2_sends(q, " BK DE" + caller.call + r2 + " TU");
-      break;
-    case 3:
-      station2_sends(q, r2 + r2 + " TU");
-      break;
-    case 4:
-      station2_sends(q, r2 + " TU");
-      break;
-    case 5:
-      station2_sends(q, " 5NN TU");
-      break;
-    case 6:
-      station2_sends(q, " 5NN 5NN BK");
-      break;
-    case 7:
-      station2_sends(q, r2 + " EE");
-      break;
-    case 8:
-      station2_sends(q, " 599 BK");
-      break;
-    case 9:
-      station2_sends(q, r2 + r2 + " 73 EE");
-      break;
-    default:
-      station2_sends(q, r2 + " QSL INFO? BK");
-      break;
-  }
+  // The last reply asks for the QSL information.
+  const std::array<std::string, 10> replies = {
+      " BK" + r2 + r2 + " BK", " BK DE" + caller.call + r2 + " TU", r2 + r2 + " TU", r2 + " TU",
+      " 5NN TU",               " 5NN 5NN BK",                      r2 + " EE",      " 599 BK",
+      r2 + r2 + " 73 EE",      r2 + " QSL INFO? BK"};
+  const int reply = q.uniform(1, static_cast<int>(replies.size()));
+  station2_sends(q, replies[reply - 1]);
 
   new_row(q);
-  int ending = q.uniform(1, 11);
-  if (reply == 10) ending = 3;  // the QSL information was asked for
-  c.portable_state = 1;         // from now on only a caller can be portable
+  c.portable_state = 1;  // from now on only a caller can be portable
   st.stay_in_pileup = true;
   ++st.pileup_count;
   const bool closing = st.pileup_count >= st.pileup_length;
   if (closing) {
     st.stay_in_pileup = false;
-    ending = 3;
     st.pileup_count = 0;
   }
   std::string qsl;
   switch (st.pileup_route) {
-    case 1:
+    case QslRoute::bureau:
       qsl = " BK QSL BURO BURO TU";
       break;
-    case 2:
+    case QslRoute::box:
       qsl = " BK QSL VIA BOX" + dx.box + "," + dx.qth + " TU";
       break;
-    case 3:
+    case QslRoute::manager:
       qsl = " BK QSL VIA" + c.manager1 + " TU";
       break;
-    default:
+    case QslRoute::cba:
       qsl = " BK QSL CBA CBA TU";
       break;
   }
   if (closing) qsl += ", NW CL 73 DE" + dx.call + " @EE";
-  switch (ending) {
-    case 1:
-      station1_sends(q, " TU");
-      break;
-    case 2:
-      station1_sends(q, " 73 TU");
-      break;
-    case 3:
-      station1_sends(q, qsl);
-      break;
-    case 4:
-      station1_sends(q, " TU QRZ DE" + dx.call);
-      break;
-    case 5:
-      station1_sends(q, " TU DE" + dx.call + " QRZ");
-      break;
-    case 6:
-      station1_sends(q, " TU QRZ UP");
-      break;
-    case 7:
-      station1_sends(q, " 73 DE" + dx.call + " UP");
-      break;
-    case 8:
-      station1_sends(q, " TU QRZ DE" + dx.call + st.split + "UP");
-      break;
-    case 9:
-      station1_sends(q, " TU DE" + dx.call + st.split + "UP");
-      break;
-    case 10:
-      station1_sends(q, " TU" + dx.call + st.split + "UP");
-      break;
-    default:
-      station1_sends(q, " TU QRZ?");
-      break;
-  }
+  constexpr int kQslEnding = 3;  // the ending that gives the QSL information
+  const std::array<std::string, 11> endings = {" TU",
+                                               " 73 TU",
+                                               qsl,
+                                               " TU QRZ DE" + dx.call,
+                                               " TU DE" + dx.call + " QRZ",
+                                               " TU QRZ UP",
+                                               " 73 DE" + dx.call + " UP",
+                                               " TU QRZ DE" + dx.call + st.split + "UP",
+                                               " TU DE" + dx.call + st.split + "UP",
+                                               " TU" + dx.call + st.split + "UP",
+                                               " TU QRZ?"};
+  int ending = q.uniform(1, static_cast<int>(endings.size()));
+  // Asked for it, or closing the pile-up, the DX gives its QSL information.
+  if (reply == static_cast<int>(replies.size()) || closing) ending = kQslEnding;
+  station1_sends(q, endings[ending - 1]);
 }
 
 void end_pileup_contact(QsoRun& q) {

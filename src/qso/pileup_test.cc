@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {
@@ -25,7 +25,7 @@ struct PileupFixture : QsoFixture {
   void dx_already_on_air() {
     q.state.dx_on_air = true;
     q.state.split = " 4";
-    q.state.pileup_route = 1;
+    q.state.pileup_route = QslRoute::bureau;
     q.state.pileup_count = 1;
   }
 };
@@ -115,7 +115,7 @@ TEST(Pileup, ContactSentences) {
 TEST(Pileup, QslInfoAskedGetsTheRouteWithoutSignOff) {
   PileupFixture f;
   f.dx_already_on_air();
-  f.q.state.pileup_route = 3;
+  f.q.state.pileup_route = QslRoute::manager;
   f.draws.set(1, 10, {10});
   f.draws.set(1, 11, {1});
   play_pileup_contact(f.q);

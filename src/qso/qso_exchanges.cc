@@ -164,4 +164,9 @@ std::string box_request(QsoRun& q, QsoStation& s) {
   return " PSE QSL VIA BOX" + s.box + s.box + ", ZIP" + s.zip + s.zip + "," + s.qth + " -";
 }
 
+QslRoute draw_qsl_route(QsoRun& q, const QsoStation& station, const QslRouteOrder& order) {
+  const QslRoute drawn = order[q.uniform(1, 4) - 1];
+  return is_home(station) ? QslRoute::box : drawn;
+}
+
 }  // namespace kv

@@ -3,6 +3,7 @@
 // repeats of a callsign or a detail, and the QSL-by-box sentence.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "qso/qso_run.h"
@@ -26,5 +27,16 @@ void ask_detail_again(QsoRun& q);
 // Draws a new box and zip for a station other than the home station and
 // returns its " PSE QSL VIA BOX" sentence (not sent).
 std::string box_request(QsoRun& q, QsoStation& station);
+
+// The routes in the order a draw of 1..4 numbers them: the pile-up and forms
+// 1 and 3 number them one way, forms 2 and 4 another.
+using QslRouteOrder = std::array<QslRoute, 4>;
+inline constexpr QslRouteOrder kRoutesBoxSecond = {QslRoute::bureau, QslRoute::box,
+                                                   QslRoute::manager, QslRoute::cba};
+inline constexpr QslRouteOrder kRoutesBoxLast = {QslRoute::bureau, QslRoute::cba,
+                                                 QslRoute::manager, QslRoute::box};
+// Draws the route `station` asks for; the home station always takes its box
+// (the draw is made all the same).
+QslRoute draw_qsl_route(QsoRun& q, const QsoStation& station, const QslRouteOrder& order);
 
 }  // namespace kv

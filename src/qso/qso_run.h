@@ -9,6 +9,7 @@
 
 #include "qso/qso_station.h"
 #include "core/session.h"
+#include "platform/screen.h"
 
 namespace kv {
 
@@ -16,8 +17,8 @@ namespace kv {
 struct LeaveSimulator {};
 
 // Colours of the two stations on the screen.
-inline constexpr int kStation1Colour = 2;  // calls CQ; the DX of a pile-up
-inline constexpr int kStation2Colour = 6;  // answers; every pile-up caller
+inline constexpr int kStation1Colour = colour::green;  // calls CQ; the DX of a pile-up
+inline constexpr int kStation2Colour = colour::brown;  // answers; every pile-up caller
 
 struct SimulatorState {
   float saved_tone = 0, saved_dot = 0, saved_dash = 0;  // settings at entry
@@ -30,7 +31,7 @@ struct SimulatorState {
   QsoCast cast;
   // Kept for a whole pile-up: the "UP" offset as printed and the DX's QSL route.
   std::string split;
-  int pileup_route = 0;
+  QslRoute pileup_route = QslRoute::bureau;
   int tone_retries = 0;  // cycle restarts for a tone out of range, in a row
 };
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -44,7 +45,7 @@ TEST(SendLine, WritesInTheStatusColourAndKeepsTheStatusLine) {
   send_line(f.q, " TU");
   EXPECT_EQ(f.s.screen().at(1, 2).fg, 6);
   EXPECT_EQ(f.p.row(60),
-            "      Tono> 800 Hz \xFE Vel.>20 PPM \xFE PRODUCCION Q0XYZ \xFE <ESCAPE> TERMINA");
+            "      Tono> 800 Hz ■ Vel.>20 PPM ■ PRODUCCION Q0XYZ ■ <ESCAPE> TERMINA"_cp437);
   EXPECT_EQ(f.s.screen().at(60, 7).fg, 6);
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qso/qso_cycle.h"
-#include "qso/qso_test_support.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {

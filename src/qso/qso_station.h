@@ -7,6 +7,10 @@
 
 namespace kv {
 
+// How a station wants its QSL card: through the bureau, the "CBA", its QSL
+// manager, or its post-office box.
+enum class QslRoute { bureau, cba, manager, box };
+
 // Language groups a station's prefix puts it in; they choose its names and
 // the farewell words of the conversations.
 struct LanguageGroups {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/number_reading.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -45,23 +46,23 @@ void tab(Screen& sc, int col) {
 }
 
 void label(Screen& sc, std::string_view text) {
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   sc.print(text);
 }
 
 void picture(Screen& sc, std::string_view pic, float value) {
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_picture(pic, value);
 }
 
 void plain(Screen& sc, float value) {
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_number(value);
 }
 
 void yes_no(Screen& sc, float flag, std::string_view text) {
   if (flag != 0 && flag != 1) return;  // a value only a damaged file holds: no text
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print(flag == 1 ? "SI" : "NO");
   label(sc, text);
 }
@@ -146,8 +147,8 @@ bool run_pass(Session& s) {
   Key k = Key::other;
 
   sc.set_mode(ScreenMode::text_80x25);
-  sc.set_background(0);
-  sc.set_colour(2);
+  sc.set_background(colour::black);
+  sc.set_colour(colour::green);
   show_settings_summary(s);
 
   sc.set_colour(kFirstOfGroup);
@@ -157,10 +158,10 @@ bool run_pass(Session& s) {
   s.console.tone(800, 1);
   if (s.console.wait_key() == std::string(1, kEscape)) return false;
 
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(20, 1);
-  sc.print_line("GRUPO DE SERIES 1> Solo letras   2> Solo los N\xA7   3> Solo los Signos!");
-  sc.print("                4> Letras y N\xA7   5> Todas las Letras N\xA3meros y signos");
+  sc.print_line("GRUPO DE SERIES 1> Solo letras   2> Solo los Nº   3> Solo los Signos!"_cp437);
+  sc.print("                4> Letras y Nº   5> Todas las Letras Números y signos"_cp437);
   std::string c = single_key(s, "12345", k);
   if (k == Key::other) p.series_group = c;
   if (k != Key::other) p.series_group = snap.series_group;
@@ -176,17 +177,17 @@ bool run_pass(Session& s) {
   if (c == "T") p.listen_mode = 2;
 
   next_prompt(s, kFirstOfGroup);
-  p.page_pause = text_prompt(s, "PAUSA entre cada PAGINA (0 = INFINITA o M\xA0x. 99 seg.)>",
+  p.page_pause = text_prompt(s, "PAUSA entre cada PAGINA (0 = INFINITA o Máx. 99 seg.)>"_cp437,
                              snap.page_pause, 0, 99);
 
   next_prompt(s, 2);
-  sc.print("TONO DIFERENTE para cadas estaci\xA2n S/N");
+  sc.print("TONO DIFERENTE para cadas estación S/N"_cp437);
   c = single_key(s, "SN", k);
   if (k == Key::escape) return false;
   p.vary_tone = k == Key::enter ? snap.vary_tone : c == "S" ? 1.0f : 0.0f;
 
   next_prompt(s, 2);
-  sc.print("VELOCIDAD DIFERENTE para cada estaci\xA2n S/N");
+  sc.print("VELOCIDAD DIFERENTE para cada estación S/N"_cp437);
   c = single_key(s, "SN", k);
   if (k == Key::escape) return false;
   p.vary_speed = k == Key::enter ? snap.vary_speed : c == "S" ? 1.0f : 0.0f;
@@ -208,11 +209,11 @@ bool run_pass(Session& s) {
 
   next_prompt(s, kFirstOfGroup);
   p.char_pause =
-      text_prompt(s, "PAUSA entre CARACTERES (M\xA0x. 99) Normal=3>>", snap.char_pause, 0, 99);
+      text_prompt(s, "PAUSA entre CARACTERES (Máx. 99) Normal=3>>"_cp437, snap.char_pause, 0, 99);
 
   next_prompt(s, 2);
   p.word_pause =
-      text_prompt(s, "PAUSA entre PALABRAS (M\xA0x. 99) Normal=5)>", snap.word_pause, 0, 99);
+      text_prompt(s, "PAUSA entre PALABRAS (Máx. 99) Normal=5)>"_cp437, snap.word_pause, 0, 99);
 
   next_prompt(s, kFirstOfGroup);
   const float speed =
@@ -242,27 +243,27 @@ void show_settings_summary(Session& s) {
   Screen& sc = s.screen();
   sc.locate(20, 1);
   sc.print(std::string(160, ' '));
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   sc.locate(3, 25);
   sc.print("CONFIGURACION GENERAL DE PARAMETROS");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(5, 7);
   sc.print("LA VELOCIDAD ESTA CALCULADA PARA PROCESADOR CON RELOJ DE 18.5 Hz");
   sc.locate(7, 7);
   sc.print("SI UN VALOR NO DESEA SER MODIFICADO DIGITAR <ENTER> PARA SEGUIR!");
   sc.locate(9, 1);
-  sc.print_repeat(0xFE, 80);
+  sc.print_repeat(cp437_byte(U'■'), 80);
 
   sc.locate(11, 1);
   label(sc, "GRUPO de series> ");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print(p.series_group);
   tab(sc, 27);
   label(sc, "FRECUENCIA de Tono>");
   picture(sc, "#### ", p.tone_hz);
   label(sc, "Hz");
   tab(sc, 54);
-  label(sc, "PAUSA entre p\xA0ginas>");
+  label(sc, "PAUSA entre páginas>"_cp437);
   picture(sc, "## ", p.page_pause);
   label(sc, "s");
 
@@ -287,7 +288,7 @@ void show_settings_summary(Session& s) {
   yes_no(sc, p.vary_speed, " VEL. distintas");
   tab(sc, 27);
   label(sc, "ESCUCHAR ");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print(mode_text(p.listen_mode));
   tab(sc, 54);
   label(sc, "Tono BAJO pile-up>");
@@ -299,10 +300,10 @@ void show_settings_summary(Session& s) {
   label(sc, "Hz");
   sc.newline();
 
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(17, 1);
-  sc.print_repeat(0xFE, 80);
-  sc.set_colour(2);
+  sc.print_repeat(cp437_byte(U'■'), 80);
+  sc.set_colour(colour::green);
   sc.locate(19, 1);
 }
 

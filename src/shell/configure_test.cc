@@ -8,6 +8,8 @@
 #include "morse/morse_table.h"
 #include "platform/number_format.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -18,21 +20,13 @@ using testing::KeyboardExhausted;
 const std::string kEsc = "\x1b", kCr = "\r";
 
 PracticeSettings start_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
-  s.char_pause = 3;
-  s.word_pause = 5;
   dot_for_speed(s, 15);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
-  s.vary_speed = 0;
   s.listen_mode = 2;
   s.vary_tone = 1;
   s.pileup_low_hz = 500;
   s.pileup_high_hz = 900;
-  s.page_pause = 5;
   return s;
 }
 
@@ -77,12 +71,12 @@ TEST(SettingsSummary, RowsAndColours) {
   sc.locate(20, 1);
   sc.print("old prompt");
   show_settings_summary(f.s);
-  const std::string squares(80, '\xFE');
+  const std::string squares(80, U'■'_cp437);
   EXPECT_EQ(f.p.row(3), at(25, "CONFIGURACION GENERAL DE PARAMETROS"));
   EXPECT_EQ(f.p.row(5), at(7, "LA VELOCIDAD ESTA CALCULADA PARA PROCESADOR CON RELOJ DE 18.5 Hz"));
   EXPECT_EQ(f.p.row(7), at(7, "SI UN VALOR NO DESEA SER MODIFICADO DIGITAR <ENTER> PARA SEGUIR!"));
   EXPECT_EQ(f.p.row(9), squares);
-  EXPECT_EQ(f.p.row(11), at(54, "PAUSA entre p\xA0ginas> 5 s",
+  EXPECT_EQ(f.p.row(11), at(54, "PAUSA entre páginas> 5 s"_cp437,
                             at(27, "FRECUENCIA de Tono> 700 Hz", "GRUPO de series> 1")));
   EXPECT_EQ(f.p.row(12), at(54, "VELOCIDAD para TEXTO>15",
                             at(27, "PAUSA entre PALABRAS> 5", "PAUSA entre Car.> 3")));
@@ -157,17 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPrompt, ConfigurePrompt,
     ::testing::Values(
         PromptCase{"", at(25, "DIGITAR <ESCAPE> SI DESEA ABANDONAR"), 31},
-        PromptCase{"x", "GRUPO DE SERIES 1> Solo letras   2> Solo los N\xA7   3> Solo los Signos!",
+        PromptCase{"x", "GRUPO DE SERIES 1> Solo letras   2> Solo los Nº   3> Solo los Signos!"_cp437,
                    2},
         PromptCase{"x" + kCr, "ESCUCHAR: <P>ILE-UP -  <Q>SO's - <T>ODO?", 2},
-        PromptCase{kToPage, "PAUSA entre cada PAGINA (0 = INFINITA o M\xA0x. 99 seg.)>", 31},
-        PromptCase{kToPage + kCr, "TONO DIFERENTE para cadas estaci\xA2n S/N", 2},
-        PromptCase{kToPage + kCr + kCr, "VELOCIDAD DIFERENTE para cada estaci\xA2n S/N", 2},
+        PromptCase{kToPage, "PAUSA entre cada PAGINA (0 = INFINITA o Máx. 99 seg.)>"_cp437, 31},
+        PromptCase{kToPage + kCr, "TONO DIFERENTE para cadas estación S/N"_cp437, 2},
+        PromptCase{kToPage + kCr + kCr, "VELOCIDAD DIFERENTE para cada estación S/N"_cp437, 2},
         PromptCase{kToTone, "FRECUENCIA del tono (300 - 1600 Hz) Normal=800>", 31},
         PromptCase{kToTone + kCr, "Frecuencia MINIMA para PILE-UP (300 - 1500 Hz)>", 2},
         PromptCase{kToTone + kCr + kCr, "Frecuencia MAXIMA para PILE-UP (400 - 1600 Hz)>", 2},
-        PromptCase{kToChar, "PAUSA entre CARACTERES (M\xA0x. 99) Normal=3>>", 31},
-        PromptCase{kToChar + kCr, "PAUSA entre PALABRAS (M\xA0x. 99) Normal=5)>", 2},
+        PromptCase{kToChar, "PAUSA entre CARACTERES (Máx. 99) Normal=3>>"_cp437, 31},
+        PromptCase{kToChar + kCr, "PAUSA entre PALABRAS (Máx. 99) Normal=5)>"_cp437, 2},
         PromptCase{kToSpeed, "VELOCIDAD para ESCUCHAR TEXTO (4 - 99>", 31},
         PromptCase{kToSpeed + kCr, "Velocidad MINIMA para PILE-UP (4 - 98)>", 2},
         PromptCase{kToSpeed + kCr + kCr, "Velocidad MAXIMA para PILE-UP (5 - 99)>", 2},

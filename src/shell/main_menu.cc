@@ -5,19 +5,19 @@
 #include "shell/configure.h"
 #include "core/menu_frame.h"
 #include "core/settings_file.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
 namespace {
 
 constexpr int kMenuPollMs = 50;
-constexpr uint8_t kBlock = 0xDB;  // full block
+constexpr uint8_t kBlock = cp437_byte(U'█');
 
 const char* const kOptions[10] = {
     "<A> PRACTICAR CON SERIES ALEATORIAS",
     "<C> CONFIGURAR TODOS LOS PARAMETROS",
-    ("<D> PRACTICA DE SE\xA5"
-     "ALES DISTINTIVAS"),
+    ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437),
     "<E> EMISION DE CW A TRX DESDE TECLA",
     "<G> GRABAR LOS  PARAMETROS EN DISCO",
     "<H> HELP - (COMENTARIOS SOBRE KV37)",
@@ -41,25 +41,25 @@ void refresh_clock(Session& s, const std::string& date) {
   Screen& sc = s.screen();
   const std::string side(2, static_cast<char>(kBlock));
   sc.locate(2, 1);
-  sc.set_colour(9);
+  sc.set_colour(colour::light_blue);
   sc.print(side + " ");
-  sc.set_colour(15);
-  sc.print("  \xAE" + date);
+  sc.set_colour(colour::white);
+  sc.print("  «"_cp437 + date);
   sc.locate(2, 70);
   sc.print(s.console.time_text());
-  sc.set_colour(9);
+  sc.set_colour(colour::light_blue);
   sc.print(" " + side);
 }
 
 // A short message on row 12 of whatever screen is up, read until a key.
 void tell_and_wait(Session& s, const std::string& line) {
   Screen& sc = s.screen();
-  sc.set_colour(12);
+  sc.set_colour(colour::light_red);
   sc.locate(12, 1);
   sc.print(std::string(80, ' '));
   sc.locate(12, 1);
   sc.print(line.substr(0, 79));
-  sc.set_colour(15);
+  sc.set_colour(colour::white);
   sc.locate(14, 1);
   sc.print("DIGITE UNA TECLA PARA VOLVER AL MENU");
   s.console.wait_key();
@@ -74,22 +74,22 @@ std::string upper_name(const std::string& program) {
 void draw_main_menu(Session& s) {
   Screen& sc = s.screen();
   sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_background(0);
-  sc.set_colour(9);
+  sc.set_background(colour::black);
+  sc.set_colour(colour::light_blue);
   sc.clear();
-  draw_menu_frame(sc, kBlock, 9, 14, kCredit);
-  sc.set_colour(12);
+  draw_menu_frame(sc, kBlock, colour::light_blue, colour::yellow, kCredit);
+  sc.set_colour(colour::light_red);
   sc.locate(2, 19);
   sc.print("MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE");
-  sc.set_colour(15);
+  sc.set_colour(colour::white);
   sc.locate(2, 67);
-  sc.print("\xAF");
-  sc.set_colour(10);
+  sc.print("»"_cp437);
+  sc.set_colour(colour::light_green);
   for (int i = 0; i < 10; ++i) {
     sc.locate(6 + 2 * i, 24);
     sc.print(kOptions[i]);
   }
-  sc.set_colour(12);
+  sc.set_colour(colour::light_red);
   sc.locate(26, 6);
   sc.print(kDedication);
   s.console.set_caps_lock(true);

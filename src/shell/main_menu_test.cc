@@ -9,6 +9,8 @@
 #include "morse/morse_table.h"
 #include "testing/fake_files.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -18,22 +20,15 @@ using testing::FakePlatform;
 using testing::KeyboardExhausted;
 using testing::seconds;
 
-const std::string kBar(80, '\xDB');
+const std::string kBar(80, U'█'_cp437);
 
 PracticeSettings some_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
-  s.char_pause = 3;
-  s.word_pause = 5;
   dot_for_speed(s, 15);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
   s.listen_mode = 2;
   s.pileup_low_hz = 500;
   s.pileup_high_hz = 900;
-  s.page_pause = 5;
   s.memories[0] = "CQ CQ DE Q0XYZ r K";
   return s;
 }
@@ -66,14 +61,12 @@ TEST(MainMenu, ScreenCellForCell) {
   EXPECT_TRUE(f.p.console.caps_lock());
   EXPECT_EQ(sc.row_text(1), kBar);
   EXPECT_EQ(sc.row_text(2),
-            "\xDB\xDB   \xAE"
-            "22/12/2026  MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE"
-            "  \xAF  12:00:00 \xDB\xDB");
+            "██   «22/12/2026  MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE"_cp437
+            "  »  12:00:00 ██"_cp437);
   EXPECT_EQ(sc.row_text(3), kBar);
   const char* options[10] = {"<A> PRACTICAR CON SERIES ALEATORIAS",
                              "<C> CONFIGURAR TODOS LOS PARAMETROS",
-                             ("<D> PRACTICA DE SE\xA5"
-                              "ALES DISTINTIVAS"),
+                             ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437),
                              "<E> EMISION DE CW A TRX DESDE TECLA",
                              "<G> GRABAR LOS  PARAMETROS EN DISCO",
                              "<H> HELP - (COMENTARIOS SOBRE KV37)",
@@ -85,7 +78,7 @@ TEST(MainMenu, ScreenCellForCell) {
     std::string inside(76, ' ');
     if (r >= 6 && r <= 24 && r % 2 == 0) inside.replace(21, 35, options[(r - 6) / 2]);
     if (r == 26) inside = sc.text_at(26, 3, 76);  // dedication: checked below
-    EXPECT_EQ(sc.row_text(r), "\xDB\xDB" + inside + "\xDB\xDB") << "row " << r;
+    EXPECT_EQ(sc.row_text(r), "██"_cp437 + inside + "██"_cp437) << "row " << r;
   }
   for (int r = 6; r <= 24; r += 2) EXPECT_EQ(sc.at(r, 24).fg, 10) << r;
   // Dedication: our own text on row 26 from column 6, in colour 12.
@@ -93,9 +86,9 @@ TEST(MainMenu, ScreenCellForCell) {
   EXPECT_NE(sc.at(26, 6).ch, ' ');
   EXPECT_EQ(sc.at(26, 6).fg, 12);
   EXPECT_EQ(sc.row_text(28), kBar);
-  // Credit: 73 characters of colour 14 between "\xDB\xDB " and "  \xDB\xDB".
-  EXPECT_EQ(sc.text_at(29, 1, 3), "\xDB\xDB ");
-  EXPECT_EQ(sc.text_at(29, 77, 4), "  \xDB\xDB");
+  // Credit: 73 characters in yellow between "██ " and "  ██".
+  EXPECT_EQ(sc.text_at(29, 1, 3), "██ "_cp437);
+  EXPECT_EQ(sc.text_at(29, 77, 4), "  ██"_cp437);
   EXPECT_NE(sc.at(29, 4).ch, ' ');
   EXPECT_NE(sc.at(29, 76).ch, ' ');
   for (int c = 4; c <= 76; ++c) EXPECT_EQ(sc.at(29, c).fg, 14) << c;
@@ -156,7 +149,7 @@ TEST(MainMenu, OtherKeysDoNothing) {
   MenuFixture f;
   f.p.keyboard.type("x1 \r\x1b");
   f.p.keyboard.press(extended_key(scan::kF1));
-  f.p.keyboard.press("\xA4");
+  f.p.keyboard.press("ñ"_cp437);
   f.p.keyboard.press_at(seconds(1), "S");
   ASSERT_EQ(f.run(""), MenuExit::end);
   EXPECT_TRUE(f.calls.empty());

@@ -1,9 +1,22 @@
 #include "shell/practice_program.h"
 
-#include "shell/main_menu.h"
 #include "core/settings_file.h"
+#include "drills/callsign_drill.h"
+#include "drills/random_series.h"
+#include "drills/word_listening.h"
+#include "morse/morse_table.h"
+#include "qso/qso_simulator.h"
+#include "shell/main_menu.h"
 
 namespace kv {
+
+PracticeDrills suite_drills() {
+  return {run_random_series, run_callsign_drill, run_word_listening, run_qso_simulator};
+}
+
+int run_practice_program(Platform& platform, const std::filesystem::path& folder) {
+  return run_practice_program(platform, suite_drills(), practice_table(), folder);
+}
 
 int run_practice_program(Platform& platform, const PracticeDrills& drills, const MorseTable& table,
                          const std::filesystem::path& folder) {

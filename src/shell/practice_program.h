@@ -1,6 +1,5 @@
 // kv37, the practice program: start-up from the settings file, the main menu
-// and its options, restarts. The drills are handed in, so the shell does not
-// depend on them.
+// and its options, restarts.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +10,8 @@
 
 namespace kv {
 
+// The drills the main menu starts: the suite's own (suite_drills()), or
+// stand-ins a test hands in to see what each was given.
 struct PracticeDrills {
   std::function<void(Session&)> random_series;   // A
   std::function<void(Session&)> callsigns;       // D
@@ -18,10 +19,13 @@ struct PracticeDrills {
   std::function<void(Session&)> qso;             // Q
 };
 
-// Runs kv37 until option S; returns the exit status. `table` is the practice
-// table (handed in, like the drills, so the shell links without the sounder);
-// `folder` holds the settings file. Throws StopError when the settings file
-// is missing or short, or cannot be saved.
+PracticeDrills suite_drills();
+
+// Runs kv37 until option S with the suite's drills and the practice table;
+// returns the exit status. `folder` holds the settings file. Throws StopError
+// when the settings file is missing or short, or cannot be saved.
+int run_practice_program(Platform& platform, const std::filesystem::path& folder = ".");
+// The same with other drills or another table.
 int run_practice_program(Platform& platform, const PracticeDrills& drills, const MorseTable& table,
                          const std::filesystem::path& folder = ".");
 

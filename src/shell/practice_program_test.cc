@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "morse/morse_table.h"
 #include "testing/fake_files.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
+#include "transmit/transmit_program.h"
 
 namespace kv {
 namespace {
@@ -17,10 +20,9 @@ using testing::FakeFolder;
 using testing::FakePlatform;
 
 PracticeSettings file_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.tone_hz = 700;
   dot_for_speed(s, 15);
-  s.series_group = "1";
   s.memories[0] = "CQ";
   return s;
 }
@@ -112,6 +114,37 @@ TEST(PracticeProgram, MissingFileStopsBeforeTheMenu) {
     EXPECT_EQ(std::string(e.what()).substr(0, 15), "File not found\n");
   }
   EXPECT_EQ(p.display.presents, 0);
+}
+
+// kv37 starts kv39, which saves a new speed and memory; back in kv37 a G
+// writes kv37's own copy over it.
+TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
+  FakePlatform p;
+  const FakeFolder dir{p.files};
+  PracticeSettings file = testing::test_settings();
+  file.reserved_text[0] = "KV37";
+  file.memories = {"CQ r", "", "", "", "", "", "", "73 t"};
+  save_settings(dir.files, file, dir.path());
+  // A test whose keys run out would otherwise poll kv39's menu for ever.
+  p.tone.on_sound = [](const testing::RecordedTone& t) {
+    if (t.start > testing::seconds(4 * 3600)) throw std::runtime_error("still sounding after 4 hours");
+  };
+  p.launcher.on_run = [&](const testing::FakeLauncher::Call& call) {
+    ASSERT_EQ(call.program, "kv39");
+    EXPECT_EQ(run_transmit_program(p.platform, dir.path()), 0);
+    const PracticeSettings by_kv39 = load_settings(dir.files, dir.path());
+    EXPECT_FLOAT_EQ(by_kv39.dot_ticks, 20.95f / 11);
+    EXPECT_EQ(by_kv39.memories[1], "QRZ?");
+  };
+  // kv37: E; kv39: E + Escape, M 2 QRZ? Enter Enter, G, S; kv37: G, S.
+  const std::string esc(1, kEscape), enter(1, kEnter);
+  p.keyboard.type("EE+" + esc + "M2QRZ?" + enter + enter + "GSGS");
+  EXPECT_EQ(run_practice_program(p.platform, PracticeDrills{}, practice_table(), dir.path()), 0);
+  ASSERT_EQ(p.launcher.calls.size(), 1u);
+  const PracticeSettings last = load_settings(dir.files, dir.path());
+  EXPECT_FLOAT_EQ(last.dot_ticks, 20.95f / 20);
+  EXPECT_EQ(last.memories[1], "");
+  EXPECT_EQ(last.tone_hz, 800);
 }
 
 }  // namespace

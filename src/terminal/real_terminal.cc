@@ -38,7 +38,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto kNoticeOverGrid = std::chrono::seconds(4);
 constexpr const char* kSmallWindow =
-    "La ventana es menor que la pantalla: agr\xC3\xA1ndela para verla entera";
+    "La ventana es menor que la pantalla: agrándela para verla entera";
 
 // What a signal handler needs to put the terminal back without curses: the
 // modes found at start and the bytes that undo ours.

@@ -38,7 +38,7 @@ std::string common_final(unsigned char final_byte) {
     case 'F':
       return extended_key(scan::kEnd);
     case 'E':
-      return extended_key(76);  // keypad 5 without Num Lock
+      return extended_key(scan::kKeypadCentre);
     case 'P':
       return extended_key(function_key_scan(1));
     case 'Q':
@@ -107,9 +107,9 @@ std::string pc_key_for(TermKey key) {
     case TermKey::enter:
       return std::string(1, kEnter);
     case TermKey::back_tab:
-      return extended_key(15);
+      return extended_key(scan::kShiftTab);
     case TermKey::keypad_centre:
-      return extended_key(76);
+      return extended_key(scan::kKeypadCentre);
     default:
       break;
   }

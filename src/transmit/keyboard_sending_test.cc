@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "transmit/send_screen.h"
-#include "transmit/transmit_fixture.h"
+#include "transmit/transmit_testing.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Sending, ScreenShowsMemoriesProsignsKeysAndStatus) {
   s.settings.memories[7] = "73 t";
   run("");
   EXPECT_EQ(p.screen().mode(), ScreenMode::graphics_80x60);
-  EXPECT_EQ(p.row(1), std::string(80, '\xCD'));
+  EXPECT_EQ(p.row(1), std::string(80, U'═'_cp437));
   EXPECT_EQ(p.row(2),
             "LOS CARACTERES ESPECIALES, Y MEMORIAS SE ACTIVAN DIGITANDO TECLAS DE FUNCIONES");
   EXPECT_EQ(p.row(4), " F1>CQ CQ DE Q0XYZ r K");
@@ -40,18 +41,18 @@ TEST_F(Sending, ScreenShowsMemoriesProsignsKeysAndStatus) {
   EXPECT_EQ(p.row(11), " F8>73 t");
   EXPECT_EQ(p.row(12), " F9>AR - Fin de mensaje");
   EXPECT_EQ(p.row(13), "F10>KN - Cambio");
-  EXPECT_EQ(p.row(14), "F11>SK - Final de transmisi\xA2n");
-  EXPECT_EQ(p.row(15), "F12>BT - Doble gui\xA2n");
-  EXPECT_EQ(p.row(16), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(14), "F11>SK - Final de transmisión"_cp437);
+  EXPECT_EQ(p.row(15), "F12>BT - Doble guión"_cp437);
+  EXPECT_EQ(p.row(16), std::string(80, U'─'_cp437));
   EXPECT_EQ(
       p.screen().row_text(17),
-      "->VELOCIDAD  +>VELOCIDAD  ENTER>Gui\xA2n  ESCAPE> Cortar emisi\xA2n de Memoria o Salir");
-  EXPECT_EQ(p.row(18), std::string(80, '\xC4'));
-  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+      "->VELOCIDAD  +>VELOCIDAD  ENTER>Guión  ESCAPE> Cortar emisión de Memoria o Salir"_cp437);
+  EXPECT_EQ(p.row(18), std::string(80, U'─'_cp437));
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.screen().row_text(58),
-            "Velocidad> 20 WPM \xFE PRODUCCION Q0XYZ \xFE DIGITAR <ESCAPE> PARA TERMINAR LA "
+            "Velocidad> 20 WPM ■ PRODUCCION Q0XYZ ■ DIGITAR <ESCAPE> PARA TERMINAR LA "_cp437
             "EMISION");
-  EXPECT_EQ(p.row(59), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(59), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.row(60), "");
   // Key names in 11, texts in 6, the speed value in 11, labels in 6.
   EXPECT_EQ(p.screen().at(4, 2).fg, 11);
@@ -191,7 +192,7 @@ TEST_F(Sending, EchoReachingRow57RebuildsTheScreen) {
   EXPECT_EQ(p.row(19), "E");
   EXPECT_EQ(p.row(20), "");
   EXPECT_EQ(p.row(4), " F1>");
-  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
 }
 
 // --- memories ---
@@ -263,7 +264,7 @@ TEST_F(Sending, LongMemoryIsSentWholeAcrossAScreenRebuild) {
   // The screen shows what fits of the memory on its row; the rows below hold.
   EXPECT_EQ(p.row(7), " F4>" + std::string(76, 'E'));
   EXPECT_EQ(p.row(8), " F5>");
-  EXPECT_EQ(p.row(18), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(18), std::string(80, U'─'_cp437));
 }
 
 TEST_F(Sending, DotOfZeroFromADamagedFileStillLeavesOnEscape) {

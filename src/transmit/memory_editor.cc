@@ -10,7 +10,7 @@ namespace {
 
 void draw_memories(Session& s) {
   Screen& sc = s.screen();
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.clear();
   sc.locate(1, 26);
   sc.print("CONTENIDO ACTUAL DE LAS MEMORIAS");
@@ -19,16 +19,16 @@ void draw_memories(Session& s) {
   sc.newline();
   for (size_t n = 0; n < 8; ++n) {
     sc.newline();
-    sc.set_colour(2);
+    sc.set_colour(colour::green);
     sc.print("MEMORIA " + std::to_string(n + 1) + ">");
-    sc.set_colour(6);
+    sc.set_colour(colour::brown);
     sc.print(s.settings.memories[n]);
     sc.newline();
   }
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(30, 7);
   sc.print("DIGITE EL NUMERO PARA INGRESAR NUEVO CONTENIDO O <ENTER> PARA SALIR");
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
 }
 
 void enter_memory(Session& s, size_t index) {

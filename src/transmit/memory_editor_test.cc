@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "transmit/transmit_fixture.h"
+#include "transmit/transmit_testing.h"
 
 namespace kv {
 namespace {

@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "transmit/idle_poll.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
 namespace {
 
-constexpr uint8_t kDoubleRule = 0xCD;  // ═
-constexpr uint8_t kSingleRule = 0xC4;  // ─
+constexpr uint8_t kDoubleRule = cp437_byte(U'═');
+constexpr uint8_t kSingleRule = cp437_byte(U'─');
 
 void rule(Screen& sc, uint8_t ch, int colour) {
   sc.set_colour(colour);
@@ -20,9 +21,9 @@ void rule(Screen& sc, uint8_t ch, int colour) {
 
 // A key name in colour 11, its meaning in colour 6, then a line end.
 void key_row(Screen& sc, const std::string& key, const std::string& text) {
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print(key);
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   sc.print(text);
   sc.newline();
 }
@@ -32,7 +33,7 @@ void change_speed(Session& s, float step_wpm) {
   const int row = sc.row(), col = sc.col();
   set_working_speed(s, s.settings.pileup_min_speed + step_wpm);
   draw_send_status_line(s);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(row, col);
 }
 
@@ -48,16 +49,16 @@ void set_working_speed(Session& s, float speed_wpm) {
 void draw_send_status_line(Session& s) {
   Screen& sc = s.screen();
   sc.locate(kStatusTopRow, 1);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.print_repeat(kSingleRule, Screen::kCols);
   sc.set_colour(s.status_colour);
   sc.print("Velocidad> ");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_picture("## ", text_speed(s.settings.dot_ticks));
   sc.set_colour(s.status_colour);
   sc.print("WPM");
-  sc.print(" \xFE PRODUCCION Q0XYZ \xFE DIGITAR <ESCAPE> PARA TERMINAR LA EMISION");
-  sc.set_colour(2);
+  sc.print(" ■ PRODUCCION Q0XYZ ■ DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"_cp437);
+  sc.set_colour(colour::green);
   // Row 59 is filled without a line end, so the grid does not scroll.
   sc.print_repeat(kSingleRule, Screen::kCols);
 }
@@ -75,7 +76,7 @@ void build_send_screen(Session& s) {
   sc.set_mode(ScreenMode::graphics_80x60);
   sc.clear();
   rule(sc, kDoubleRule, 6);
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print("LOS CARACTERES ESPECIALES, Y MEMORIAS SE ACTIVAN DIGITANDO TECLAS DE FUNCIONES");
   sc.newline();
   rule(sc, kDoubleRule, 6);
@@ -87,22 +88,22 @@ void build_send_screen(Session& s) {
   }
   key_row(sc, " F9>", "AR - Fin de mensaje");
   key_row(sc, "F10>", "KN - Cambio");
-  key_row(sc, "F11>", "SK - Final de transmisi\xA2n");
-  key_row(sc, "F12>", "BT - Doble gui\xA2n");
+  key_row(sc, "F11>", "SK - Final de transmisión"_cp437);
+  key_row(sc, "F12>", "BT - Doble guión"_cp437);
   rule(sc, kSingleRule, 2);
   // Row 17: the keys of sending and what they do, exactly 80 columns.
   const std::pair<int, const char*> hints[] = {
       {11, "->"},        {6, "VELOCIDAD "},
       {11, " +>"},       {6, "VELOCIDAD"},
-      {11, "  ENTER>"},  {6, "Gui\xA2n"},
-      {11, "  ESCAPE>"}, {6, " Cortar emisi\xA2n de Memoria o Salir"}};
+      {11, "  ENTER>"},  {6, "Guión"_cp437},
+      {11, "  ESCAPE>"}, {6, " Cortar emisión de Memoria o Salir"_cp437}};
   for (const auto& [colour, text] : hints) {
     sc.set_colour(colour);
     sc.print(text);
   }
   sc.newline();
   rule(sc, kSingleRule, 2);
-  s.status_colour = 6;
+  s.status_colour = colour::brown;
   draw_send_status_line(s);
   sc.locate(19, 1);
 }

@@ -3,6 +3,7 @@
 #include "morse/sounder.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -18,13 +19,13 @@ void new_page(Session& s) {
   Screen& sc = s.screen();
   sc.clear();
   draw_send_status_line(s);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(1, 1);
 }
 
 void end_prompt(Session& s) {
   Screen& sc = s.screen();
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.locate(60, 1);
   sc.print(std::string(Screen::kCols, ' '));
   sc.locate(60, 26);
@@ -36,14 +37,14 @@ void end_prompt(Session& s) {
 
 std::string text_key(char c) {
   switch (static_cast<unsigned char>(c)) {
-    case 0xA1:
-      return "I";  // í
-    case 0xA2:
-      return "O";  // ó
-    case 0xA3:
-      return "U";  // ú
-    case 0xA4:
-      return "\xA5";  // ñ -> Ñ
+    case cp437_byte(U'í'):
+      return "I";
+    case cp437_byte(U'ó'):
+      return "O";
+    case cp437_byte(U'ú'):
+      return "U";
+    case cp437_byte(U'ñ'):
+      return "Ñ"_cp437;
     default:
       return upper_ascii(std::string(1, c));
   }
@@ -51,10 +52,10 @@ std::string text_key(char c) {
 
 void send_text_file(Session& s) {
   Screen& sc = s.screen();
-  s.status_colour = 6;
+  s.status_colour = colour::brown;
   int text_row = 1;
   sc.set_mode(ScreenMode::text_80x25);
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   sc.locate(1, 1);
   const std::string name =
       trim_blanks(s.console.read_line("Digite NOMBRE del texto o <ENTER> SALIR>"));
@@ -62,7 +63,7 @@ void send_text_file(Session& s) {
   if (!lines) return;
 
   sc.set_mode(ScreenMode::graphics_80x60);
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   for (const std::string& line : *lines) {
     draw_send_status_line(s);
     sc.locate(text_row, 1);

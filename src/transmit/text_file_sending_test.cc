@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "testing/fake_files.h"
-#include "transmit/transmit_fixture.h"
+#include "transmit/transmit_testing.h"
 
 namespace kv {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(TextSending, LinesAreEchoedOnTheirRowsWithTheStatusLineAndTheEndPrompt) {
   EXPECT_EQ(p.screen().mode(), ScreenMode::graphics_80x60);
   EXPECT_EQ(p.row(1), "CQ CQ");
   EXPECT_EQ(p.row(2), "DE Q0XYZ");
-  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
   EXPECT_EQ(p.screen().at(58, 1).fg, 6);
   EXPECT_EQ(p.screen().at(1, 1).fg, 2);
@@ -71,9 +72,9 @@ TEST_P(TextCharacters, UpperCaseAccentMapAndSkippedCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Characters, TextCharacters,
     ::testing::Values(
-        CharCase{"CancionInCp437", "canci\xA2n\r\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
-        CharCase{"CancionInUtf8", "canci\xC3\xB3n\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
-        CharCase{"AccentMap", "\xA1\xA3\xA4\xA0\x82\xA5", "IU\xA5\xA0\x82\xA5",
+        CharCase{"CancionInCp437", "canción\r\n"_cp437, "CANCION", "-.-. .- -. -.-. .. --- -. "},
+        CharCase{"CancionInUtf8", "canción\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
+        CharCase{"AccentMap", "íúñáéÑ"_cp437, "IUÑáéÑ"_cp437,
                  ".. ..- --.-- .-.- ..-.. --.-- "},
         CharCase{"TabNeitherSentNorEchoed", "A\tB\n", "AB", ".- -... "},
         CharCase{"FunctionKeyLettersBecomeUpperCase", "rstu", "RSTU", ".-. ... - ..- "},
@@ -89,7 +90,7 @@ TEST_F(TextSending, The57thLineStartsAFreshPage) {
   EXPECT_EQ(p.row(2), "");
   EXPECT_EQ(p.row(56), "");
   EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
-  EXPECT_EQ(p.row(59), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(59), std::string(80, U'─'_cp437));
 }
 
 TEST_F(TextSending, LineLongerThanARowPushesTheNextLineDown) {
@@ -105,7 +106,7 @@ TEST_F(TextSending, LongLineReachingTheStatusRowsGoesOnOnAFreshPage) {
   text += std::string(170, 'E') + "\nT\n";
   send(text);
   EXPECT_EQ(p.row(56), "");
-  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.row(1), std::string(80, 'E'));
   EXPECT_EQ(p.row(2), std::string(10, 'E'));
   EXPECT_EQ(p.row(3), "T");
@@ -161,7 +162,7 @@ TEST_F(TextSending, BinaryFileIsSentToItsEndWithinTheTextRows) {
   send(bytes);
   EXPECT_FALSE(audible().empty());
   EXPECT_TRUE(end_prompt_shown());
-  EXPECT_EQ(p.row(57), std::string(80, '\xC4'));
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.screen().text_at(58, 1, 17), "Velocidad> 20 WPM");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "testing/fake_files.h"
 
 namespace kv {
@@ -23,8 +24,8 @@ TEST(TextLines, CrLfLfOrCrAndNoEmptyLineAfterTheLastLineEnd) {
 }
 
 TEST(TextLines, Utf8AndCp437ReadAlike) {
-  EXPECT_EQ(text_lines("canci\xC3\xB3n\r\n"), std::vector<std::string>{"canci\xA2n"});
-  EXPECT_EQ(text_lines("canci\xA2n\r\n"), std::vector<std::string>{"canci\xA2n"});
+  EXPECT_EQ(text_lines("canción\r\n"), std::vector<std::string>{"canción"_cp437});
+  EXPECT_EQ(text_lines("canción\r\n"_cp437), std::vector<std::string>{"canción"_cp437});
 }
 
 struct Lookup {
@@ -58,12 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"TwoMatchesDecideNothing", {"cq.txt", "Cq.txt"}, "CQ.TXT", ""},
         Lookup{"Missing", {"cq.txt"}, "QRZ.TXT", ""},
         Lookup{"UpperEnyeFindsAUtf8Name",
-               {"espa\xC3\xB1"
-                "a.txt"},
-               "ESPA\xA5"
-               "A.TXT",
-               "espa\xC3\xB1"
-               "a.txt"},
+               {"españa.txt"},
+               "ESPAÑA.TXT"_cp437,
+               "españa.txt"},
         Lookup{"TwelveCharactersAllowed", {"ABCDEFGH.TXT"}, "ABCDEFGH.TXT", "ABCDEFGH.TXT"},
         Lookup{"ThirteenRefusedEvenIfItExists", {"ABCDEFGHI.TXT"}, "ABCDEFGHI.TXT", ""},
         Lookup{"Empty", {"cq.txt"}, "", ""}, Lookup{"FolderIsNoFile", {}, "SUB", ""},

@@ -7,12 +7,13 @@
 #include "transmit/keyboard_sending.h"
 #include "transmit/memory_editor.h"
 #include "transmit/text_file_sending.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
 namespace {
 
-constexpr uint8_t kBlock = 0xFE;  // ■
+constexpr uint8_t kBlock = cp437_byte(U'■');
 // 73 characters, on row 29 inside the frame.
 constexpr char kBanner[] =
     "  KV39: EMISION DE CW AL TRX DESDE EL TECLADO, MEMORIAS F1 A F8 Y TEXTOS ";
@@ -22,20 +23,20 @@ void draw_menu(TransmitSession& t) {
   Screen& sc = s.screen();
   s.settings.tone_hz = kTransmitToneHz;
   sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   sc.clear();
-  draw_menu_frame(sc, kBlock, 6, 11, kBanner);
+  draw_menu_frame(sc, kBlock, colour::brown, colour::light_cyan, kBanner);
   sc.locate(2, 22);
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print("MODULO DE TRANSMISION DE CW CON PC Y TRX");
   sc.locate(2, 67);
-  sc.set_colour(2);
-  sc.print("\xAF");
+  sc.set_colour(colour::green);
+  sc.print("»"_cp437);
   static const char* const kOptions[] = {
       "<E> EMITIR DESDE EL TECLADO AL TRX.", "<G> GRABAR LAS MEMORIAS EN EL DISCO",
       "<M> MEMORIAS PROGRAMABLES (GESTION)", "<R> RECUPERAR LAS MEMORIAS DE DISCO",
       "<S> SALIR AL MENU PRINCIPAL DE KV37", "<T> TRANSMITIR UN TEXTO EN CW A TRX"};
-  sc.set_colour(2);
+  sc.set_colour(colour::green);
   int row = 7;
   for (const char* option : kOptions) {
     sc.locate(row, 24);
@@ -43,9 +44,9 @@ void draw_menu(TransmitSession& t) {
     row += 2;
   }
   sc.locate(20, 24);
-  sc.set_colour(6);
+  sc.set_colour(colour::brown);
   sc.print("VELOCIDAD ACTUAL de TRABAJO> ");
-  sc.set_colour(11);
+  sc.set_colour(colour::light_cyan);
   sc.print_picture("##", text_speed(s.settings.dot_ticks));
   sc.print(" WPM");
   sc.locate(23, 7);
@@ -58,14 +59,14 @@ void draw_menu(TransmitSession& t) {
 void draw_clock(Session& s, const std::string& date) {
   Screen& sc = s.screen();
   sc.locate(2, 1);
-  sc.set_colour(6);
-  sc.print("\xFE\xFE ");
-  sc.set_colour(2);
-  sc.print(date + "  \xAE");
+  sc.set_colour(colour::brown);
+  sc.print("■■ "_cp437);
+  sc.set_colour(colour::green);
+  sc.print(date + "  «"_cp437);
   sc.locate(2, 70);
   sc.print(s.console.time_text());
-  sc.set_colour(6);
-  sc.print(" \xFE\xFE");
+  sc.set_colour(colour::brown);
+  sc.print(" ■■"_cp437);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include "core/settings_file.h"
 #include "morse/morse_table.h"
-#include "shell/practice_program.h"
+#include "core/settings_file.h"
 #include "testing/fake_files.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -21,17 +23,8 @@ using testing::FakePlatform;
 using testing::seconds;
 
 PracticeSettings file_settings() {
-  PracticeSettings s;
+  PracticeSettings s = testing::test_settings();
   s.reserved_text[0] = "KV37";
-  s.tone_hz = 800;
-  s.char_pause = 3;
-  s.word_pause = 5;
-  dot_for_speed(s, 20);
-  s.silent_hz = 20000;
-  s.series_group = "1";
-  s.pileup_min_speed = 10;
-  s.pileup_max_speed = 25;
-  s.page_pause = 5;
   s.memories = {"CQ r", "", "", "", "", "", "", "73 t"};
   return s;
 }
@@ -79,9 +72,9 @@ TEST_F(Program, MenuScreen) {
   EXPECT_EQ(run(), 0);
   Screen& sc = p.screen();
   EXPECT_EQ(sc.mode(), ScreenMode::graphics_80x30);
-  EXPECT_EQ(p.row(1), std::string(80, '\xFE'));
+  EXPECT_EQ(p.row(1), std::string(80, U'■'_cp437));
   EXPECT_EQ(sc.text_at(2, 22, 40), "MODULO DE TRANSMISION DE CW CON PC Y TRX");
-  EXPECT_EQ(sc.text_at(2, 67, 1), "\xAF");
+  EXPECT_EQ(sc.text_at(2, 67, 1), "»"_cp437);
   EXPECT_EQ(sc.at(2, 22).fg, 11);
   EXPECT_EQ(sc.at(2, 67).fg, 2);
   const char* const options[] = {
@@ -96,14 +89,14 @@ TEST_F(Program, MenuScreen) {
   EXPECT_EQ(sc.at(20, 24).fg, 6);
   EXPECT_EQ(sc.at(20, 53).fg, 11);
   EXPECT_EQ(p.row(23),
-            "\xFE\xFE    PARA CAMBIAR VELOCIDAD EN EMISION DE TEXTOS DIGITE: <E> Y ALLI + o -"
-            "    \xFE\xFE");
+            "■■    PARA CAMBIAR VELOCIDAD EN EMISION DE TEXTOS DIGITE: <E> Y ALLI + o -"_cp437
+            "    ■■"_cp437);
   EXPECT_EQ(sc.text_at(24, 7, 68),
             "SI DESEA PRUEBE DIGITANDO ALGUNA TECLA, SALGA Y VUELVA A FUNCION <T>");
-  EXPECT_EQ(sc.text_at(29, 1, 3), "\xFE\xFE ");
-  EXPECT_EQ(sc.text_at(29, 77, 4), "  \xFE\xFE");
+  EXPECT_EQ(sc.text_at(29, 1, 3), "■■ "_cp437);
+  EXPECT_EQ(sc.text_at(29, 77, 4), "  ■■"_cp437);
   EXPECT_EQ(sc.at(29, 4).fg, 11);
-  EXPECT_EQ(p.row(30), std::string(80, '\xFE'));
+  EXPECT_EQ(p.row(30), std::string(80, U'■'_cp437));
   EXPECT_TRUE(p.console.caps_lock());
 }
 
@@ -111,8 +104,8 @@ TEST_F(Program, ClockRunsWhileTheMenuWaits) {
   p.keyboard.press_at(seconds(7.5), "S");
   EXPECT_EQ(run(), 0);
   // The fake wall clock starts at 12:00:00 on 22/12/2026.
-  EXPECT_EQ(p.row(2).substr(0, 16), "\xFE\xFE 22/12/2026  \xAE");
-  EXPECT_EQ(p.screen().text_at(2, 70, 11), "12:00:07 \xFE\xFE");
+  EXPECT_EQ(p.row(2).substr(0, 16), "■■ 22/12/2026  «"_cp437);
+  EXPECT_EQ(p.screen().text_at(2, 70, 11), "12:00:07 ■■"_cp437);
   EXPECT_EQ(p.screen().at(2, 70).fg, 2);
   EXPECT_EQ(p.screen().at(2, 79).fg, 6);
   // The menu waits for keys in silence: nothing is sounded at all.
@@ -219,29 +212,6 @@ TEST(ProgramStart, MissingSettingsFileStops) {
   FakePlatform p;
   FakeFolder empty{p.files};
   EXPECT_THROW(run_transmit_program(p.console, empty.path()), StopError);
-}
-
-// kv37 starts kv39, which saves a new speed and memory; back in kv37 a G
-// writes kv37's own copy over it.
-TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
-  Kv39Run kv;
-  FakePlatform& p = kv.p;
-  const FakeFolder& dir = kv.dir;
-  p.launcher.on_run = [&](const testing::FakeLauncher::Call& call) {
-    ASSERT_EQ(call.program, "kv39");
-    EXPECT_EQ(run_transmit_program(p.platform, dir.path()), 0);
-    const PracticeSettings by_kv39 = load_settings(dir.files, dir.path());
-    EXPECT_FLOAT_EQ(by_kv39.dot_ticks, 20.95f / 11);
-    EXPECT_EQ(by_kv39.memories[1], "QRZ?");
-  };
-  // kv37: E; kv39: E + Escape, M 2 QRZ? Enter Enter, G, S; kv37: G, S.
-  kv.keys("EE+" + Kv39Run::esc() + "M2QRZ?" + Kv39Run::enter() + Kv39Run::enter() + "GSGS");
-  EXPECT_EQ(run_practice_program(p.platform, PracticeDrills{}, practice_table(), dir.path()), 0);
-  ASSERT_EQ(p.launcher.calls.size(), 1u);
-  const PracticeSettings last = load_settings(dir.files, dir.path());
-  EXPECT_FLOAT_EQ(last.dot_ticks, 20.95f / 20);
-  EXPECT_EQ(last.memories[1], "");
-  EXPECT_EQ(last.tone_hz, 800);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include "platform/console.h"
 #include "apps/real_platform.h"
+#include "platform/cp437.h"
+
+using kv::operator""_cp437;
 
 namespace {
 
@@ -28,15 +31,15 @@ int echo_keys(kv::Platform& platform, const std::vector<std::string>& args) {
   kv::Console con(platform);
   kv::Screen& s = con.screen();
   s.set_mode(tall ? kv::ScreenMode::graphics_80x60 : kv::ScreenMode::graphics_80x30);
-  s.set_colour(15);
-  s.set_background(1);
+  s.set_colour(kv::colour::white);
+  s.set_background(kv::colour::blue);
   s.locate(1, 1);
   s.print_repeat(0xCD, 80);  // a double box line
   s.locate(s.rows(), 1);
   s.set_colour(14 + 16);
   s.print(child ? "STATUS CHILD" : "STATUS PARENT");
-  s.set_colour(2);
-  s.set_background(0);
+  s.set_colour(kv::colour::green);
+  s.set_background(kv::colour::black);
   s.set_window(2, 1, s.rows() - 1, 80);  // key lines scroll above the status row
   s.locate(1, 1);
   int n = 0;
@@ -53,14 +56,14 @@ int echo_keys(kv::Platform& platform, const std::vector<std::string>& args) {
       int status = con.run_child("kv_keyecho", child_args, error);
       s.print_line("CHILD " + std::to_string(status) + " " + error);
     } else if (k == "x") {
-      throw kv::StopError("Fallo de prueba: cami\xA2n");
+      throw kv::StopError("Fallo de prueba: camión"_cp437);
     } else if (k == "b") {
       con.bell();
     } else if (k == "n") {
       platform.display.notice("aviso de prueba");
     }
   }
-  platform.display.leave_message(child ? "fin del hijo" : "adi\xA2s");
+  platform.display.leave_message(child ? "fin del hijo" : "adiós"_cp437);
   return 0;
 }
 

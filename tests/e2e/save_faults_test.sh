@@ -30,7 +30,7 @@ small_disk() {
 
 if ! small_disk "$KV_E2E_TMP/probe" 64k; then
   echo "save_faults_test: skipped: this machine cannot mount a tmpfs (needs root and mount rights)"
-  exit 0
+  exit 77  # CTest reports it as skipped
 fi
 
 # Starts kv37 in DIR, presses G, and checks that it stops with MESSAGE and

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/cp437.h"
+
 namespace kv::testing {
 
 namespace {
@@ -38,8 +40,7 @@ std::string join(const std::vector<std::string>& lines, size_t count) {
 // (item lines), CP437 letters, a tab.
 std::string mebibyte_text() {
   const std::string piece =
-      "CQ DE Q0XYZ, \"ESPA\xA5"
-      "A\" \t73 ";
+      "CQ DE Q0XYZ, \"ESPAÑA\" \t73 "_cp437;
   std::string out;
   while (out.size() < (1u << 20)) out += piece;
   out.resize(1u << 20);

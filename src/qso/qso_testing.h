@@ -11,6 +11,7 @@
 #include "morse/morse_table.h"
 #include "qso/qso_run.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv::testing {
 
@@ -37,13 +38,8 @@ class ScriptedDraws {
 struct QsoFixture {
   QsoFixture() : s(p.console, practice_table()), q(s) {
     PracticeSettings& st = s.settings;
-    st.tone_hz = 800;
-    st.silent_hz = 20000;
-    st.char_pause = 3;
-    st.word_pause = 5;
-    dot_for_speed(st, 20);
+    st = test_settings();
     st.pileup_min_speed = 15;
-    st.pileup_max_speed = 25;
     st.pileup_low_hz = 500;
     st.pileup_high_hz = 900;
     st.listen_mode = 1;

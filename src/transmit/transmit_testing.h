@@ -12,18 +12,16 @@
 #include "morse/morse_table.h"
 #include "core/session.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 #include "transmit/transmit_program.h"
 
 namespace kv::testing {
 
 struct TransmitFixture : ::testing::Test {
   TransmitFixture() : s(p.console, transmission_table()) {
+    s.settings = test_settings();
     s.settings.tone_hz = 500;
-    s.settings.silent_hz = 20000;
-    s.settings.char_pause = 3;
-    s.settings.word_pause = 5;
     s.settings.pileup_min_speed = 20;
-    dot_for_speed(s.settings, 20);
     program_function_keys(p.console);
     p.console.set_caps_lock(true);
     // A loop that never ends in a test would keep sounding idle gaps.
