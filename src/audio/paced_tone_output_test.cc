@@ -79,8 +79,7 @@ TEST_F(PacedFixture, SinkGetsEverySampleIncludingIdleTime) {
   clock.now += 1'000'000'000;  // a second in a menu
   out.sound(tone(1));          // starts now
   out.drain();
-  ASSERT_EQ(static_cast<int64_t>(sink.samples.size()),
-            end + 48000 + kHalf + samples_of(1) + kHalf);
+  ASSERT_EQ(static_cast<int64_t>(sink.samples.size()), end + 48000 + kHalf + samples_of(1) + kHalf);
 
   ToneRenderer reference;
   reference.submit(tone(1));
@@ -126,7 +125,8 @@ TEST_F(PacedFixture, CutEndsTheLatestRequestAndTheNextFollowsAtOnce) {
   out.sound(tone(1));
   EXPECT_EQ(elapsed_samples(), tone_end + 2 * kHalf - kLead);
   out.drain();
-  EXPECT_EQ(static_cast<int64_t>(sink.samples.size()), tone_end + 2 * kHalf + samples_of(1) + kHalf);
+  EXPECT_EQ(static_cast<int64_t>(sink.samples.size()),
+            tone_end + 2 * kHalf + samples_of(1) + kHalf);
 }
 
 // While a child program has the output, this one writes nothing; afterwards

@@ -44,10 +44,13 @@ int64_t ToneRenderer::submit(const ToneRequest& request) {
     if (tone_open_) fit_fall(span.start - tones_.back().end);
     if (!tones_.empty()) floor = std::max(floor, tones_.back().stop);
     const int64_t half_length = (span.end - span.start) / 2;
-    Tone t{span.start, span.end, 0, std::min(kHalfEdge, half_length), 0,
-           static_cast<double>(hz) / static_cast<double>(kSampleHz)};
+    Tone t;
+    t.start = span.start;
+    t.end = span.end;
     t.rise = std::clamp<int64_t>(span.start - floor, 0, std::min(kHalfEdge, half_length));
+    t.fall = std::min(kHalfEdge, half_length);  // until the silence after it is known
     t.stop = t.end + t.fall;
+    t.step = static_cast<double>(hz) / static_cast<double>(kSampleHz);
     tones_.push_back(t);
     tone_open_ = true;
     latest_onset_ = t.onset();

@@ -69,10 +69,10 @@ class ToneRenderer {
 
  private:
   struct Tone {
-    int64_t start, end;   // samples [start, end) as scheduled: the half-amplitude points
-    int64_t rise, fall;   // half lengths of the edges around start and around end
-    int64_t stop;         // one past its last sample: end + fall, or earlier when cut
-    double step;          // phase advance per sample, in cycles
+    int64_t start = 0, end = 0;  // samples [start, end) as scheduled: the half-amplitude points
+    int64_t rise = 0, fall = 0;  // half lengths of the edges around start and around end
+    int64_t stop = 0;            // one past its last sample: end + fall, or earlier when cut
+    double step = 0;             // phase advance per sample, in cycles
     int64_t cut_at = -1;  // where the cut fall begins, or -1
     int64_t onset() const { return start - rise; }
   };

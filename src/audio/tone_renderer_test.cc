@@ -80,8 +80,9 @@ TEST(ToneRenderer, RequestsFollowBackToBackFromThePosition) {
   EXPECT_EQ(r.submit(tone(800, dot)), run);
   EXPECT_EQ(r.submit(gap(9000, dot)), run + length_of(dot));
   EXPECT_EQ(r.submit(tone(800, 3 * dot)), run + 2 * length_of(dot));
-  EXPECT_EQ(r.end(), run + kHalf +
-                         sample_at_counts(steps_to_counts(2 * tick_steps(dot) + tick_steps(3 * dot))));
+  EXPECT_EQ(
+      r.end(),
+      run + kHalf + sample_at_counts(steps_to_counts(2 * tick_steps(dot) + tick_steps(3 * dot))));
   EXPECT_FALSE(r.idle());
 }
 
@@ -136,17 +137,18 @@ TEST_P(CentredEdges, ElementsAndGapsHaveTheirExactLengthAtHalfAmplitude) {
   const float dot = GetParam();
   ToneRenderer r;
   render(r, 1000);
-  const std::vector<ToneRequest> sent = {gap(12000, dot),       tone(12000, dot),
-                                         gap(12000, dot),       tone(12000, 3 * dot),
-                                         gap(12000, 3 * dot),   tone(12000, dot),
-                                         gap(12000, 5 * dot)};
+  const std::vector<ToneRequest> sent = {
+      gap(12000, dot),     tone(12000, dot), gap(12000, dot),    tone(12000, 3 * dot),
+      gap(12000, 3 * dot), tone(12000, dot), gap(12000, 5 * dot)};
   std::vector<SampleSpan> tones;
   int64_t run = 0;
   for (const auto& q : sent) {
     const int64_t start = r.submit(q);
     if (run == 0) run = start;
-    if (!q.silent) tones.push_back({start, 0});
-    else if (!tones.empty() && tones.back().end == 0) tones.back().end = start;
+    if (!q.silent)
+      tones.push_back({start, 0});
+    else if (!tones.empty() && tones.back().end == 0)
+      tones.back().end = start;
   }
   // The schedule is untouched: each start is the exact cumulative time.
   int64_t counts = 0;
@@ -168,7 +170,8 @@ TEST_P(CentredEdges, ElementsAndGapsHaveTheirExactLengthAtHalfAmplitude) {
     const int64_t start = tones[k].start - 1000, end = tones[k].end - 1000;
     const int64_t length = end - start;
     const int64_t before = k ? tones[k].start - tones[k - 1].end : 2 * length_of(dot);
-    const int64_t after = (k + 1 < tones.size() ? tones[k + 1].start : r.end() + 1000) - tones[k].end;
+    const int64_t after =
+        (k + 1 < tones.size() ? tones[k + 1].start : r.end() + 1000) - tones[k].end;
     EXPECT_EQ(tones[k].start, want[k]) << k;
     EXPECT_NEAR(static_cast<double>(got[k].up), static_cast<double>(start), 2) << k;
     EXPECT_NEAR(static_cast<double>(got[k].down), static_cast<double>(end), 2) << k;
@@ -184,9 +187,9 @@ TEST_P(CentredEdges, ElementsAndGapsHaveTheirExactLengthAtHalfAmplitude) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, CentredEdges,
-                         ::testing::Values(20.95f / 15,    // 15 WPM: 78.96 ms
-                                           20.95f / 99,    // 99 WPM: 12.0 ms
-                                           0.03f));        // one step: 82 samples
+                         ::testing::Values(20.95f / 15,  // 15 WPM: 78.96 ms
+                                           20.95f / 99,  // 99 WPM: 12.0 ms
+                                           0.03f));      // one step: 82 samples
 
 // Edges are 5 ms, shorter where an element or the gap beside it is too
 // short for them, and never step: a tone reaches full level where its rise
@@ -288,8 +291,8 @@ TEST(ToneRenderer, CutEndsTheLatestRequestAsSoonAsItHasStarted) {
   s.insert(s.end(), rest.begin(), rest.end());
   const int64_t half = kHalf;
   EXPECT_NEAR(peak(s, first + half, between - half), 0.5f, 0.001f);  // the tone whole
-  EXPECT_TRUE(all_zero(s, between + half, last - half));              // the gap whole
-  EXPECT_GT(peak(s, last - half / 2, last), 0.1f);                    // the last one begun
+  EXPECT_TRUE(all_zero(s, between + half, last - half));             // the gap whole
+  EXPECT_GT(peak(s, last - half / 2, last), 0.1f);                   // the last one begun
   EXPECT_TRUE(all_zero(s, silence, static_cast<int64_t>(s.size())));
   EXPECT_LT(largest_step(s), sine_step(800) + 0.5f * 3.1416f / 96);
   EXPECT_TRUE(r.idle());

@@ -38,11 +38,15 @@ TEST(Cp437, FileTextDropsTheByteOrderMarkAndWhatCp437Lacks) {
     const char* cp437;
   };
   for (const Case& c : {
-           Case{"\xEF\xBB\xBF" "CQ", "CQ"},                             // mark, then ASCII
-           Case{"\xEF\xBB\xBF" "canci\xC3\xB3n", "canci\xA2n"},        // mark, then UTF-8
-           Case{"\xE2\x80\x9CQRZ\xE2\x80\x9D", "QRZ"},                 // typographic quotes
-           Case{"73 \xE2\x80\x94 TU\xE2\x80\xA6", "73  TU"},            // dash, ellipsis
-           Case{"5 \xE2\x82\xAC \xC3\xB1", "5  \xA4"},                 // euro sign
+           Case{"\xEF\xBB\xBF"
+                "CQ",
+                "CQ"},  // mark, then ASCII
+           Case{"\xEF\xBB\xBF"
+                "canci\xC3\xB3n",
+                "canci\xA2n"},                                // mark, then UTF-8
+           Case{"\xE2\x80\x9CQRZ\xE2\x80\x9D", "QRZ"},        // typographic quotes
+           Case{"73 \xE2\x80\x94 TU\xE2\x80\xA6", "73  TU"},  // dash, ellipsis
+           Case{"5 \xE2\x82\xAC \xC3\xB1", "5  \xA4"},        // euro sign
        }) {
     EXPECT_EQ(text_to_cp437(c.utf8), c.cp437) << c.utf8;
   }

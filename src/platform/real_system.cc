@@ -107,8 +107,8 @@ int PosixLauncher::run(const std::string& program, const std::vector<std::string
       return -1;
     }
   }
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status)
-                                     : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  const int code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   if (reason_fd >= 0) {
     if (code != 0) error = tail_of(reason_fd);
     close(reason_fd);

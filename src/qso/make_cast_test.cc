@@ -150,7 +150,7 @@ TEST(Callsigns, BuiltOnTheDrawnRow) {
     std::set<size_t> suffix_lengths;
     bool japanese;
   } cases[] = {
-      {161, {0}, false},      {630, {0}, false},    {93, {2, 3}, false},  // K1: four at least
+      {161, {0}, false},      {630, {0}, false},       {93, {2, 3}, false},  // K1: four at least
       {490, {1, 2, 3}, true}, {234, {1, 2, 3}, false}, {664, {1, 2, 3}, false},
       {88, {1, 2, 3}, false},  // a J below row 234 is not Japanese
   };
