@@ -2,10 +2,11 @@
 // series' characters, sounded by the sounder through PortAudio into a private
 // PulseAudio null sink and recorded from its monitor, at 12, 30 and 99 WPM.
 // Every tone edge in the recording (its half-amplitude crossing, interpolated)
-// is compared with its exact time from the tick conversion, after aligning
-// the first onset; the edge shape's own offset is taken from the ideal
-// rendering of the same requests. The 30 WPM recording also gives the share
-// of energy more than 500 Hz from the tone.
+// is compared directly with its exact time from the tick conversion, after
+// aligning the first onset: the edges are centred on the boundaries, so a
+// rise and a fall both cross half amplitude at the boundary itself, and any
+// keying weight would show as an error of every fall. The 30 WPM recording
+// also gives the share of energy more than 500 Hz from the tone.
 //
 //   audio_timing_bench [SECONDS_PER_SPEED]   (default 120)
 #include <algorithm>
@@ -84,10 +85,8 @@ Timing measure_timing(const std::vector<float>& got, const std::vector<ToneReque
     bool rising;
   };
   std::vector<Exact> exact;
-  ToneRenderer renderer;
   int64_t counts = 0;
   for (const auto& r : requests) {
-    renderer.submit(r);
     const int64_t length = steps_to_counts(tick_steps(r.ticks));
     if (!r.silent && length > 0) {
       exact.push_back({static_cast<double>(counts) * 48000.0 / kTimerHz, true});
@@ -95,25 +94,20 @@ Timing measure_timing(const std::vector<float>& got, const std::vector<ToneReque
     }
     counts += length;
   }
-  std::vector<float> ideal(static_cast<size_t>(renderer.end() + 4800));
-  renderer.render(ideal.data(), ideal.size());
-
   const double level = ToneRenderer::kAmplitude / 2;
-  const auto ideal_edges = level_crossings(tone_envelope(ideal, kToneHz, kEnvelopeWindow), level);
   const auto got_edges = level_crossings(tone_envelope(got, kToneHz, kEnvelopeWindow), level);
   Timing t;
-  if (ideal_edges.size() != exact.size() || got_edges.empty()) {
+  if (got_edges.empty() || exact.empty()) {
     t.missing = exact.size();
     return t;
   }
-  // The edge shape puts the crossing a fixed way from the boundary's sample;
-  // what remains is where the recording put it against the exact time.
-  auto shape = [&](size_t k) { return ideal_edges[k].at - std::round(exact[k].at); };
-  const double offset = got_edges[0].at - shape(0) - exact[0].at;
+  // Only where the recording began is unknown (and the envelope's constant
+  // delay): the first onset sets both.
+  const double offset = got_edges[0].at - exact[0].at;
   std::vector<double> when_s, err_ms, abs_ms;
   size_t g = 0;
   for (size_t k = 0; k < exact.size(); ++k) {
-    const double want = exact[k].at + shape(k) + offset;
+    const double want = exact[k].at + offset;
     while (g < got_edges.size() && got_edges[g].at < want - 5 * kSamplesPerMs) ++g;
     if (g == got_edges.size() || got_edges[g].rising != exact[k].rising ||
         got_edges[g].at > want + 5 * kSamplesPerMs) {

@@ -9,27 +9,40 @@ namespace {
 constexpr double kRate = 48000;
 }
 
+namespace {
+
+// Running mean over `window` samples ending at each sample.
+void box_mean(std::vector<double>& x, size_t window) {
+  double sum = 0;
+  std::vector<double> in = x;
+  for (size_t k = 0; k < x.size(); ++k) {
+    sum += in[k];
+    if (k >= window) sum -= in[k - window];
+    x[k] = sum / static_cast<double>(window);
+  }
+}
+
+}  // namespace
+
 std::vector<double> tone_envelope(const std::vector<float>& s, double hz, size_t window) {
   std::vector<double> env(s.size(), 0.0);
   if (window == 0 || s.size() < window) return env;
   const double w = 2 * std::numbers::pi * hz / kRate;
-  double sum_i = 0, sum_q = 0;
   std::vector<double> in(s.size()), qu(s.size());
   for (size_t k = 0; k < s.size(); ++k) {
     const double phase = w * static_cast<double>(k);
     in[k] = s[k] * std::cos(phase);
     qu[k] = s[k] * std::sin(phase);
   }
-  const auto n = static_cast<double>(window);
-  for (size_t k = 0; k < s.size(); ++k) {
-    sum_i += in[k];
-    sum_q += qu[k];
-    if (k >= window) {
-      sum_i -= in[k - window];
-      sum_q -= qu[k - window];
-    }
-    env[k] = 2 * std::hypot(sum_i, sum_q) / n;
+  // One mean over a whole period cancels the ripple at twice the tone only
+  // where the level stays; where it changes, some ripple leaks through and
+  // moves a crossing by samples, with the tone's phase. Each further mean
+  // takes out what the one before let through.
+  for (int pass = 0; pass < kEnvelopePasses; ++pass) {
+    box_mean(in, window);
+    box_mean(qu, window);
   }
+  for (size_t k = 0; k < s.size(); ++k) env[k] = 2 * std::hypot(in[k], qu[k]);
   return env;
 }
 

@@ -9,9 +9,12 @@
 
 namespace kv::bench {
 
-// Amplitude envelope of a tone of `hz`: quadrature demodulation averaged
-// over `window` samples (a whole number of periods cancels the ripple).
-// Delayed by (window - 1) / 2 samples, the same for every input.
+// Amplitude envelope of a tone of `hz`: quadrature demodulation, then
+// kEnvelopePasses running means over `window` samples each (a whole number
+// of periods cancels the ripple). Delayed by kEnvelopePasses * (window - 1)
+// / 2 samples, the same for every input; a symmetric edge keeps its
+// half-amplitude point, so rises and falls are delayed alike.
+inline constexpr int kEnvelopePasses = 3;
 std::vector<double> tone_envelope(const std::vector<float>& s, double hz, size_t window);
 
 struct Edge {

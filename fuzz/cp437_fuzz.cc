@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One CP437 byte for each character, and for each invalid byte.
   if (kv::utf8_to_cp437(bytes).size() != chars) __builtin_trap();
   const std::string text = kv::text_to_cp437(bytes);
-  if (valid && non_ascii ? text.size() != chars : text != bytes) __builtin_trap();
+  // A file's UTF-8 loses its byte-order mark and what CP437 lacks, nothing more.
+  if (valid && non_ascii ? text.size() > chars : text != bytes) __builtin_trap();
   return 0;
 }

@@ -33,6 +33,9 @@ class RecordingSink : public SampleSink {
 };
 
 constexpr int64_t kLead = 512;
+// A run that begins with a tone leaves half an edge for its rise, and the
+// last fall ends half an edge after the last tone.
+constexpr int64_t kHalf = ToneRenderer::kEdgeSamples / 2;
 int64_t samples_of(float ticks) {
   return sample_at_counts(steps_to_counts(tick_steps(ticks)));
 }
@@ -58,9 +61,9 @@ TEST_F(PacedFixture, RequestReturnsWhenTheOneBeforeHasAllButFinished) {
   out.sound(tone(1));
   EXPECT_EQ(clock.now, t0);
   out.sound(gap(1));
-  EXPECT_EQ(elapsed_samples(), samples_of(1) - kLead);
+  EXPECT_EQ(elapsed_samples(), kHalf + samples_of(1) - kLead);
   out.sound(tone(2));
-  EXPECT_EQ(elapsed_samples(), sample_at_counts(2 * 33 * 2048) - kLead);
+  EXPECT_EQ(elapsed_samples(), kHalf + sample_at_counts(2 * 33 * 2048) - kLead);
   for (int64_t s : clock.sleeps) EXPECT_LE(s, 50'000'000);  // no long blind sleeps
 }
 
@@ -70,13 +73,13 @@ TEST_F(PacedFixture, SinkGetsEverySampleIncludingIdleTime) {
   out.sound(tone(1));
   out.sound(gap(1));
   out.drain();
-  const int64_t end = sample_at_counts(2 * 33 * 2048);
+  const int64_t end = kHalf + sample_at_counts(2 * 33 * 2048);
   EXPECT_EQ(elapsed_samples(), end);
   ASSERT_EQ(static_cast<int64_t>(sink.samples.size()), end);
   clock.now += 1'000'000'000;  // a second in a menu
   out.sound(tone(1));          // starts now
   out.drain();
-  ASSERT_EQ(static_cast<int64_t>(sink.samples.size()), end + 48000 + samples_of(1));
+  ASSERT_EQ(static_cast<int64_t>(sink.samples.size()), end + 48000 + kHalf + samples_of(1) + kHalf);
 
   ToneRenderer reference;
   reference.submit(tone(1));
@@ -85,14 +88,14 @@ TEST_F(PacedFixture, SinkGetsEverySampleIncludingIdleTime) {
   reference.render(want.data(), want.size());
   reference.submit(tone(1));
   want.resize(sink.samples.size());
-  reference.render(want.data() + end + 48000, static_cast<size_t>(samples_of(1)));
+  reference.render(want.data() + end + 48000, want.size() - static_cast<size_t>(end + 48000));
   EXPECT_EQ(sink.samples, want);
 }
 
 TEST_F(PacedFixture, DrainWaitsForTheEndAndReturnsAtOnceWhenIdle) {
   out.sound(tone(3));
   out.drain();
-  EXPECT_EQ(elapsed_samples(), samples_of(3));
+  EXPECT_EQ(elapsed_samples(), kHalf + samples_of(3) + kHalf);
   const int64_t before = clock.now;
   out.drain();
   EXPECT_EQ(clock.now, before);
@@ -107,20 +110,23 @@ TEST_F(PacedFixture, NothingToPlayDoesNotWait) {
   EXPECT_EQ(clock.now, t0);
   out.sound(tone(2));
   out.sound(tone(-1));
-  EXPECT_EQ(elapsed_samples(), samples_of(2) - kLead);
+  EXPECT_EQ(elapsed_samples(), kHalf + samples_of(2) - kLead);
 }
 
-TEST_F(PacedFixture, CutEndsTheSoundAndTheNextRequestDoesNotWait) {
+// A cut asked while the gap before it is the latest request: the tone
+// before plays whole, the gap ends as it begins, and the next tone follows
+// once the tone's fall is over, without waiting for the gap.
+TEST_F(PacedFixture, CutEndsTheLatestRequestAndTheNextFollowsAtOnce) {
   out.sound(tone(2));
   out.sound(gap(2));  // returns near the end of the tone
   out.sound(tone(0));
-  const int64_t cut_at = elapsed_samples();
+  const int64_t tone_end = kHalf + samples_of(2);
+  EXPECT_EQ(elapsed_samples(), tone_end + kHalf - kLead);
   out.sound(tone(1));
-  EXPECT_LE(elapsed_samples(), cut_at + ToneRenderer::kCutFallSamples);
+  EXPECT_EQ(elapsed_samples(), tone_end + 2 * kHalf - kLead);
   out.drain();
-  // The queued gap was dropped: the tone follows the cut's short fall.
   EXPECT_EQ(static_cast<int64_t>(sink.samples.size()),
-            cut_at + ToneRenderer::kCutFallSamples + samples_of(1));
+            tone_end + 2 * kHalf + samples_of(1) + kHalf);
 }
 
 // While a child program has the output, this one writes nothing; afterwards
@@ -140,8 +146,8 @@ TEST_F(PacedFixture, ReleaseHandsTheSinkOverAndReacquireCarriesOn) {
   out.sound(tone(1));
   EXPECT_EQ(clock.now, back);
   out.drain();
-  EXPECT_EQ(sink.samples.size(), written + static_cast<size_t>(samples_of(1)));
-  EXPECT_EQ(out.now_sample() - back_sample, samples_of(1));
+  EXPECT_EQ(sink.samples.size(), written + static_cast<size_t>(kHalf + samples_of(1) + kHalf));
+  EXPECT_EQ(out.now_sample() - back_sample, kHalf + samples_of(1) + kHalf);
 }
 
 // A failed device hands its queue over: the paced output plays it on from
@@ -155,7 +161,7 @@ TEST(PacedToneOutput, CarriesOnWithAQueueItIsGiven) {
   RecordingSink sink;
   PacedToneOutput out(clock, &sink, kLead, std::move(renderer));
   out.drain();
-  EXPECT_EQ(static_cast<int64_t>(sink.samples.size()), samples_of(2) - 1000);
+  EXPECT_EQ(static_cast<int64_t>(sink.samples.size()), kHalf + samples_of(2) + kHalf - 1000);
 }
 
 // A stopped device hands its queue over as it stood at the moment it
@@ -176,7 +182,7 @@ TEST(PacedToneOutput, CountsFromTheBaseGivenAndHandsTheQueueBack) {
   EXPECT_EQ(out.now_sample(), tone_at - kLead);
   ToneRenderer back = out.take_renderer();
   EXPECT_EQ(back.position(), tone_at - kLead);
-  EXPECT_EQ(back.sound_end(), sample_at_counts(13 * 33 * 2048));
+  EXPECT_EQ(back.sound_end(), sample_at_counts(13 * 33 * 2048) + kHalf);  // with its fall
   // Nothing is left behind: this output is empty and waits for nothing.
   const int64_t before = clock.now;
   out.drain();
@@ -193,7 +199,7 @@ TEST(PacedToneOutput, WithoutASinkTimePassesWithoutRendering) {
   const int64_t start_sample = out.now_sample();
   out.sound(tone(1));
   out.sound(gap(1));
-  EXPECT_EQ(out.now_sample(), start_sample + samples_of(1) - kLead);
+  EXPECT_EQ(out.now_sample(), start_sample + kHalf + samples_of(1) - kLead);
 }
 
 }  // namespace

@@ -320,7 +320,8 @@ void PortAudioOutput::sound(const ToneRequest& request) {
       restart = true;
     }
     start = renderer_.submit(request);
-    watch_start_ = start;
+    // Its first sample out: where its rise begins, before its start.
+    watch_start_ = renderer_.latest_onset();
     watch_output_ns_.store(0);
     break;
   }

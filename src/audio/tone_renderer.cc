@@ -16,82 +16,115 @@ double rise(int64_t i, int64_t n) {
          0.5 * std::cos(std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
 }
 
+constexpr int64_t kHalfEdge = ToneRenderer::kEdgeSamples / 2;
+
 }  // namespace
 
 int64_t ToneRenderer::submit(const ToneRequest& request) {
-  if (request.ticks == 0.0f) {
-    // Cut: nothing queued may start, and the sounding tone falls at once.
-    while (!queue_.empty() && queue_.back().start >= position_) queue_.pop_back();
-    last_end_ = position_;
-    if (!queue_.empty() && queue_.back().stop > position_) {
-      Element& e = queue_.back();
-      if (e.silent) {
-        e.stop = position_;
-      } else {
-        e.cut_at = position_;
-        e.stop = std::min(e.stop, position_ + kCutFallSamples);
-      }
-      last_end_ = e.stop;
-    }
-    sound_end_ = std::min(sound_end_, last_end_);
-    run_broken_ = true;
-    return last_end_;
-  }
+  if (request.ticks == 0.0f) return cut();
+  const int hz = std::clamp(request.hz, 37, 32767);
+  const bool silent = request.silent || hz > kMaxAudibleHz;
+  const uint32_t steps = tick_steps(request.ticks);
   if (run_broken_ || schedule_.end() <= position_) {
-    schedule_.restart(std::max({position_, hold_, last_end_}));
+    if (steps == 0) return std::max({position_, hold_, last_end_});
+    // A run that begins with a tone leaves room for its rise before it.
+    schedule_.restart(std::max({position_, hold_, last_end_}) + (silent ? 0 : kHalfEdge));
     run_broken_ = false;
+    tone_open_ = false;
   }
-  const SampleSpan span = schedule_.append(tick_steps(request.ticks));
-  last_end_ = span.end;
-  if (span.end > span.start) {
-    const int hz = std::clamp(request.hz, 37, 32767);
-    const int64_t length = span.end - span.start;
-    const bool silent = request.silent || hz > kMaxAudibleHz;
-    queue_.push_back(Element{span.start, span.end, span.end, std::min(kEdgeSamples, length / 4),
-                             static_cast<double>(hz) / static_cast<double>(kSampleHz), silent});
-    if (!silent) sound_end_ = span.end;
+  const SampleSpan span = schedule_.append(steps);
+  if (span.end == span.start) return span.start;
+  latest_ = span;
+  latest_audible_ = !silent;
+  latest_onset_ = span.start;
+  if (silent) {
+    if (tone_open_) fit_fall(span.end - tones_.back().end);
+  } else {
+    int64_t floor = position_;
+    if (tone_open_) fit_fall(span.start - tones_.back().end);
+    if (!tones_.empty()) floor = std::max(floor, tones_.back().stop);
+    const int64_t half_length = (span.end - span.start) / 2;
+    Tone t;
+    t.start = span.start;
+    t.end = span.end;
+    t.rise = std::clamp<int64_t>(span.start - floor, 0, std::min(kHalfEdge, half_length));
+    t.fall = std::min(kHalfEdge, half_length);  // until the silence after it is known
+    t.stop = t.end + t.fall;
+    t.step = static_cast<double>(hz) / static_cast<double>(kSampleHz);
+    tones_.push_back(t);
+    tone_open_ = true;
+    latest_onset_ = t.onset();
+    sound_end_ = t.stop;
   }
+  last_end_ = std::max(span.end, sound_end_);
   return span.start;
 }
 
-double ToneRenderer::gain(const Element& e, int64_t sample) const {
-  const int64_t k = sample - e.start;
-  const int64_t from_end = e.end - 1 - sample;
+void ToneRenderer::fit_fall(int64_t silence) {
+  Tone& t = tones_.back();
+  // Half the silence, so that a tone after it has the other half for its rise.
+  const int64_t fall = std::min({kHalfEdge, (t.end - t.start) / 2, silence / 2});
+  if (t.cut_at >= 0 || position_ > t.end - std::max(t.fall, fall)) return;
+  t.fall = fall;
+  t.stop = t.end + fall;
+  sound_end_ = t.stop;
+}
+
+int64_t ToneRenderer::cut() {
+  int64_t silence = std::max(position_, std::min(latest_.start, latest_.end));
+  if (latest_audible_ && !tones_.empty()) {
+    Tone& t = tones_.back();
+    const int64_t at = std::max(position_, t.start);
+    if (at < t.end && at < t.stop) {
+      t.cut_at = at;
+      t.stop = std::min(t.stop, at + kCutFallSamples);
+    }
+    silence = std::max(position_, t.stop);
+    sound_end_ = t.stop;
+  } else if (!tones_.empty()) {
+    silence = std::max(silence, tones_.back().stop);
+  }
+  // Nothing of the latest request sounds after this.
+  latest_.end = std::max(latest_.start, std::min(latest_.end, silence));
+  last_end_ = silence;
+  sound_end_ = std::min(sound_end_, last_end_);
+  tone_open_ = false;
+  run_broken_ = true;
+  return last_end_;
+}
+
+double ToneRenderer::gain(const Tone& t, int64_t sample) const {
   double g = 1.0;
-  if (k < e.edge) g = rise(k, e.edge);
-  if (from_end < e.edge) g *= rise(from_end, e.edge);
-  if (e.cut_at >= 0 && sample >= e.cut_at) g *= 1.0 - rise(sample - e.cut_at, kCutFallSamples);
+  if (sample < t.start + t.rise) g = rise(sample - t.onset(), 2 * t.rise);
+  if (sample >= t.end - t.fall) g *= rise(t.end + t.fall - 1 - sample, 2 * t.fall);
+  if (t.cut_at >= 0 && sample >= t.cut_at) g *= 1.0 - rise(sample - t.cut_at, kCutFallSamples);
   return g;
 }
 
 void ToneRenderer::render(float* out, size_t frames) {
   size_t i = 0;
   while (i < frames) {
-    while (!queue_.empty() && queue_.front().stop <= position_) queue_.pop_front();
+    while (!tones_.empty() && tones_.front().stop <= position_) tones_.pop_front();
     const auto left = static_cast<int64_t>(frames - i);
-    if (queue_.empty()) {
+    if (tones_.empty()) {
       std::fill(out + i, out + frames, 0.0f);
       position_ += left;
       return;
     }
-    const Element& e = queue_.front();
-    if (e.start > position_) {
-      const int64_t n = std::min(left, e.start - position_);
+    const Tone& t = tones_.front();
+    if (t.onset() > position_) {
+      const int64_t n = std::min(left, t.onset() - position_);
       std::fill(out + i, out + i + n, 0.0f);
       position_ += n;
       i += static_cast<size_t>(n);
       continue;
     }
-    const int64_t n = std::min(left, e.stop - position_);
-    if (e.silent) {
-      std::fill(out + i, out + i + n, 0.0f);
-    } else {
-      for (int64_t j = 0; j < n; ++j) {
-        const double s = std::sin(2.0 * std::numbers::pi * phase_) * gain(e, position_ + j);
-        out[i + static_cast<size_t>(j)] = static_cast<float>(kAmplitude * s);
-        phase_ += e.step;
-        if (phase_ >= 1.0) phase_ -= 1.0;
-      }
+    const int64_t n = std::min(left, t.stop - position_);
+    for (int64_t j = 0; j < n; ++j) {
+      const double s = std::sin(2.0 * std::numbers::pi * phase_) * gain(t, position_ + j);
+      out[i + static_cast<size_t>(j)] = static_cast<float>(kAmplitude * s);
+      phase_ += t.step;
+      if (phase_ >= 1.0) phase_ -= 1.0;
     }
     position_ += n;
     i += static_cast<size_t>(n);
@@ -100,12 +133,13 @@ void ToneRenderer::render(float* out, size_t frames) {
 
 void ToneRenderer::skip_to(int64_t sample) {
   if (sample <= position_) return;
-  while (!queue_.empty() && queue_.front().stop <= sample) queue_.pop_front();
+  while (!tones_.empty() && tones_.front().stop <= sample) tones_.pop_front();
   position_ = sample;
 }
 
 void ToneRenderer::clear() {
-  queue_.clear();
+  tones_.clear();
+  tone_open_ = false;
   last_end_ = position_;
   sound_end_ = std::min(sound_end_, position_);
   run_broken_ = true;

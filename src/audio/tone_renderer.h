@@ -2,10 +2,12 @@
 //
 // Requests are queued back to back on a ToneSchedule; render() produces the
 // samples in order. Tones are sine waves whose phase runs on from one tone to
-// the next, shaped by a raised-cosine rise and fall placed inside the tone
-// (about 5 ms, a quarter of the tone when that is shorter), so each tone's
-// energy stays within its duration and no boundary steps. Silent requests,
-// and tones too high to hear, are exact zeros. Single-threaded: callers that
+// the next, shaped by a raised-cosine rise and fall of 5 ms centred on the
+// tone's boundaries (half before, half after), so that at half amplitude
+// every tone and every gap has its exact length. Where a tone or a gap is
+// too short for that, the edges beside it are shortened to fit: no two edges
+// overlap, and gaps are exact zeros outside the edges. Silent requests, and
+// tones too high to hear, are exact zeros. Single-threaded: callers that
 // render on an audio thread guard it themselves.
 #pragma once
 
@@ -20,17 +22,26 @@ namespace kv {
 
 class ToneRenderer {
  public:
-  static constexpr int64_t kEdgeSamples = 240;    // 5 ms rise and fall
+  static constexpr int64_t kEdgeSamples = 240;    // 5 ms rise and fall, centred
   static constexpr int64_t kCutFallSamples = 48;  // 1 ms fall when a tone is cut
   static constexpr int kMaxAudibleHz = 20000;     // higher tones would alias
   static constexpr float kAmplitude = 0.5f;
 
   // Queues `request` behind what is queued, or starts a new run at the
-  // current position (not before the hold) when the queue has run dry.
-  // Returns the sample at which the request starts. A request of exactly 0
-  // ticks cuts instead: the sounding tone falls within kCutFallSamples and
-  // everything queued is dropped; the result is where silence begins.
+  // current position (not before the hold, and half an edge later when it
+  // begins with a tone, for its rise) when the queue has run dry. Returns the
+  // sample at which the request starts (its half-amplitude point).
+  //
+  // A request of exactly 0 ticks cuts instead. The sound in progress, for
+  // the caller, is the latest request: everything before it plays whole; the
+  // latest request ends as soon as it has started (a tone with a fall of
+  // kCutFallSamples). The result is where silence begins, and the next
+  // request starts a new run there.
   int64_t submit(const ToneRequest& request);
+
+  // The first sample of sound of the latest request: where its rise begins
+  // (before its start), or its start when it is silent.
+  int64_t latest_onset() const { return latest_onset_; }
 
   // Writes the next `frames` samples and advances the position.
   void render(float* out, size_t frames);
@@ -57,22 +68,30 @@ class ToneRenderer {
   int64_t sound_end() const { return sound_end_; }
 
  private:
-  struct Element {
-    int64_t start, end;  // samples [start, end) as scheduled
-    int64_t stop;        // where it really ends: end, or earlier when cut
-    int64_t edge;        // rise and fall length
-    double step;         // phase advance per sample, in cycles
-    bool silent;
+  struct Tone {
+    int64_t start = 0, end = 0;  // samples [start, end) as scheduled: the half-amplitude points
+    int64_t rise = 0, fall = 0;  // half lengths of the edges around start and around end
+    int64_t stop = 0;            // one past its last sample: end + fall, or earlier when cut
+    double step = 0;             // phase advance per sample, in cycles
     int64_t cut_at = -1;  // where the cut fall begins, or -1
+    int64_t onset() const { return start - rise; }
   };
-  double gain(const Element& e, int64_t sample) const;
+  double gain(const Tone& t, int64_t sample) const;
+  int64_t cut();
+  // Fits the latest tone's fall into the silence that follows it in the run,
+  // unless the fall has begun to sound.
+  void fit_fall(int64_t silence);
 
-  std::deque<Element> queue_;
+  std::deque<Tone> tones_;  // audible tones only, in order, their sounds apart
   ToneSchedule schedule_;
   int64_t position_ = 0;
   int64_t hold_ = 0;
-  int64_t last_end_ = 0;     // where the latest sound stops, cut or not
-  int64_t sound_end_ = 0;    // where the latest audible element stops
+  int64_t last_end_ = 0;   // where the latest sound stops, cut or not
+  int64_t sound_end_ = 0;  // where the latest audible tone stops
+  SampleSpan latest_;      // the latest request that lasts
+  bool latest_audible_ = false;
+  int64_t latest_onset_ = 0;
+  bool tone_open_ = false;   // the latest tone belongs to this run; its fall may yet fit
   bool run_broken_ = false;  // a cut ended the run; the next sound starts anew
   double phase_ = 0;         // in cycles, [0, 1)
 };

@@ -67,15 +67,22 @@ float sine_step(int hz) {
   return static_cast<float>(2 * std::numbers::pi * hz * ToneRenderer::kAmplitude / 48000.0) * 1.01f;
 }
 
+constexpr int64_t kHalf = ToneRenderer::kEdgeSamples / 2;
+
+// A run that begins with a tone starts half an edge after the position, so
+// that its rise begins there; the rest follows back to back, and the sound
+// ends with the last fall.
 TEST(ToneRenderer, RequestsFollowBackToBackFromThePosition) {
   ToneRenderer r;
   render(r, 1000);
   const float dot = 20.95f / 12;
-  EXPECT_EQ(r.submit(tone(800, dot)), 1000);
-  EXPECT_EQ(r.submit(gap(9000, dot)), 1000 + length_of(dot));
-  EXPECT_EQ(r.submit(tone(800, 3 * dot)), 1000 + 2 * length_of(dot));
-  EXPECT_EQ(r.end(),
-            1000 + sample_at_counts(steps_to_counts(2 * tick_steps(dot) + tick_steps(3 * dot))));
+  const int64_t run = 1000 + kHalf;
+  EXPECT_EQ(r.submit(tone(800, dot)), run);
+  EXPECT_EQ(r.submit(gap(9000, dot)), run + length_of(dot));
+  EXPECT_EQ(r.submit(tone(800, 3 * dot)), run + 2 * length_of(dot));
+  EXPECT_EQ(
+      r.end(),
+      run + kHalf + sample_at_counts(steps_to_counts(2 * tick_steps(dot) + tick_steps(3 * dot))));
   EXPECT_FALSE(r.idle());
 }
 
@@ -84,64 +91,130 @@ TEST(ToneRenderer, AfterTheQueueRunsDryTheNextRequestStartsAtThePosition) {
   r.submit(tone(800, 0.5f));
   render(r, 5000);  // longer than the tone
   EXPECT_TRUE(r.idle());
-  EXPECT_EQ(r.submit(tone(800, 0.5f)), 5000);
+  EXPECT_EQ(r.submit(tone(800, 0.5f)), 5000 + kHalf);
+  ToneRenderer g;
+  render(g, 5000);
+  EXPECT_EQ(g.submit(gap(800, 0.5f)), 5000);  // silence needs no room for a rise
 }
 
 TEST(ToneRenderer, PreRollHoldsOnlyTheFirstRun) {
   ToneRenderer r;
   r.hold_until(2880);
-  EXPECT_EQ(r.submit(tone(800, 1)), 2880);
-  EXPECT_EQ(r.submit(tone(800, 1)), 2880 + length_of(1));
+  EXPECT_EQ(r.submit(tone(800, 1)), 2880 + kHalf);
+  EXPECT_EQ(r.submit(tone(800, 1)), 2880 + kHalf + length_of(1));
 }
 
-// A tone's energy is inside its duration: zero before its first sample and
-// from its end on, rising and falling smoothly, full level in the middle.
-TEST(ToneRenderer, ToneShapedInsideItsDuration) {
-  ToneRenderer r;
-  render(r, 100);
-  const int64_t len = length_of(2);  // ~113 ms
-  r.submit(gap(800, 0.2f));
-  const int64_t start = r.submit(tone(700, 2));
-  r.submit(gap(700, 1));
-  const auto s = render_in_pieces(r, static_cast<size_t>(start + len + 3000 - 100));
-  auto at = [&](int64_t i) { return i - 100; };
-  EXPECT_TRUE(all_zero(s, 0, at(start)));
-  EXPECT_TRUE(all_zero(s, at(start + len), static_cast<int64_t>(s.size())));
-  EXPECT_LT(peak(s, at(start), at(start + 10)), 0.002f);              // rise begins near 0
-  EXPECT_LT(peak(s, at(start + len - 10), at(start + len)), 0.002f);  // fall ends near 0
-  EXPECT_LT(peak(s, at(start), at(start + 120)), 0.3f);               // still rising at 2.5 ms
-  EXPECT_NEAR(peak(s, at(start + 240), at(start + len - 240)), 0.5f, 0.001f);
-  EXPECT_LT(largest_step(s), sine_step(700));
-}
-
-struct EdgeCase {
-  float ticks;
-  int64_t edge;  // expected rise length in samples
+// Where a rendered 12 kHz tone crosses half amplitude: four samples a
+// period from phase 0, so every other sample is a peak of the envelope.
+struct Crossing {
+  int64_t up, down;  // first sample at or above half, first below again
 };
-
-class ToneEdges : public ::testing::TestWithParam<EdgeCase> {};
-
-// Edges are 5 ms, or a quarter of the tone when that is shorter: full level
-// is reached exactly at the end of the rise.
-TEST_P(ToneEdges, RiseLastsFiveMillisecondsOrAQuarterOfTheTone) {
-  ToneRenderer r;
-  const int64_t len = length_of(GetParam().ticks);
-  const int64_t edge = GetParam().edge;
-  ASSERT_EQ(r.submit(tone(1000, GetParam().ticks)), 0);
-  const auto s = render(r, static_cast<size_t>(len + 10));
-  EXPECT_LT(peak(s, 0, edge / 2), 0.5f * 0.55f);
-  EXPECT_GT(peak(s, edge / 2, edge), 0.5f * 0.45f);
-  if (len - 2 * edge > 48) {
-    EXPECT_NEAR(peak(s, edge, len - edge), 0.5f, 0.002f);
+std::vector<Crossing> half_amplitude(const std::vector<float>& s) {
+  std::vector<Crossing> found;
+  bool on = false;
+  int64_t quiet = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool loud = std::fabs(s[i]) >= 0.25f;
+    if (loud) quiet = 0;
+    if (!on && loud) {
+      found.push_back({static_cast<int64_t>(i), -1});
+      on = true;
+    } else if (on && !loud && ++quiet == 3) {
+      // A peak below half and the zero either side of it.
+      found.back().down = static_cast<int64_t>(i) - 2;
+      on = false;
+    }
   }
-  EXPECT_TRUE(all_zero(s, len, len + 10));
-  EXPECT_LT(largest_step(s), sine_step(1000));
+  return found;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToneEdges,
-                         ::testing::Values(EdgeCase{20.95f / 12, 240},  // 12 WPM dot: 4694 samples
-                                           EdgeCase{20.95f / 99, 144},  // 99 WPM dot: 576
-                                           EdgeCase{0.03f, 20}));       // one step: 82
+// Every element and gap has its exact length at half amplitude: the rise
+// and fall are centred on the boundaries. Outside the edges the gaps are
+// true silence; start-to-start times are those of the schedule.
+class CentredEdges : public ::testing::TestWithParam<float> {};
+
+TEST_P(CentredEdges, ElementsAndGapsHaveTheirExactLengthAtHalfAmplitude) {
+  const float dot = GetParam();
+  ToneRenderer r;
+  render(r, 1000);
+  const std::vector<ToneRequest> sent = {
+      gap(12000, dot),     tone(12000, dot), gap(12000, dot),    tone(12000, 3 * dot),
+      gap(12000, 3 * dot), tone(12000, dot), gap(12000, 5 * dot)};
+  std::vector<SampleSpan> tones;
+  int64_t run = 0;
+  for (const auto& q : sent) {
+    const int64_t start = r.submit(q);
+    if (run == 0) run = start;
+    if (!q.silent)
+      tones.push_back({start, 0});
+    else if (!tones.empty() && tones.back().end == 0)
+      tones.back().end = start;
+  }
+  // The schedule is untouched: each start is the exact cumulative time.
+  int64_t counts = 0;
+  std::vector<int64_t> want;
+  for (const auto& q : sent) {
+    if (!q.silent) want.push_back(run + sample_at_counts(counts));
+    counts += steps_to_counts(tick_steps(q.ticks));
+  }
+  ASSERT_EQ(tones.size(), want.size());
+  const auto s = render_in_pieces(r, static_cast<size_t>(r.end() + 1000));
+  const auto got = half_amplitude(s);
+  ASSERT_EQ(got.size(), tones.size());
+  // Half an edge, or half the tone or the gap beside it when that is less.
+  auto edge = [](int64_t a, int64_t b) {
+    return std::min({ToneRenderer::kEdgeSamples / 2, a / 2, b / 2});
+  };
+  int64_t quiet_from = 0;
+  for (size_t k = 0; k < tones.size(); ++k) {
+    const int64_t start = tones[k].start - 1000, end = tones[k].end - 1000;
+    const int64_t length = end - start;
+    const int64_t before = k ? tones[k].start - tones[k - 1].end : 2 * length_of(dot);
+    const int64_t after =
+        (k + 1 < tones.size() ? tones[k + 1].start : r.end() + 1000) - tones[k].end;
+    EXPECT_EQ(tones[k].start, want[k]) << k;
+    EXPECT_NEAR(static_cast<double>(got[k].up), static_cast<double>(start), 2) << k;
+    EXPECT_NEAR(static_cast<double>(got[k].down), static_cast<double>(end), 2) << k;
+    // The rise begins before the start, the fall ends after the end; only
+    // silence between.
+    const int64_t rise = edge(length, before), fall = edge(length, after);
+    EXPECT_TRUE(all_zero(s, quiet_from, start - rise)) << k;
+    EXPECT_GT(peak(s, start - rise, start - rise / 2), 0.0f) << k;
+    EXPECT_GT(peak(s, end + fall / 2, end + fall), 0.0f) << k;
+    quiet_from = end + fall;
+  }
+  EXPECT_TRUE(all_zero(s, quiet_from, static_cast<int64_t>(s.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CentredEdges,
+                         ::testing::Values(20.95f / 15,  // 15 WPM: 78.96 ms
+                                           20.95f / 99,  // 99 WPM: 12.0 ms
+                                           0.03f));      // one step: 82 samples
+
+// Edges are 5 ms, shorter where an element or the gap beside it is too
+// short for them, and never step: a tone reaches full level where its rise
+// ends and the level falls smoothly to exact zero.
+TEST(ToneRenderer, EdgesAreSmoothAndStayWithinTheirNeighbours) {
+  for (float dot : {20.95f / 12, 20.95f / 99, 0.03f}) {
+    ToneRenderer r;
+    r.submit(gap(700, dot));
+    const int64_t start = r.submit(tone(700, dot));
+    const int64_t end = r.submit(gap(700, dot));
+    r.submit(tone(700, dot));
+    r.submit(gap(700, 1));
+    const auto s = render_in_pieces(r, static_cast<size_t>(r.end() + 500));
+    const int64_t half = std::min<int64_t>(ToneRenderer::kEdgeSamples / 2, (end - start) / 2);
+    EXPECT_TRUE(all_zero(s, 0, start - half)) << dot;
+    EXPECT_GT(std::fabs(s[static_cast<size_t>(start - half + 2)]) +
+                  std::fabs(s[static_cast<size_t>(start - half + 3)]),
+              0.0f)
+        << dot;
+    if (end - start > ToneRenderer::kEdgeSamples + 100) {
+      EXPECT_NEAR(peak(s, start + half, end - half), 0.5f, 0.001f) << dot;
+    }
+    EXPECT_LT(largest_step(s), sine_step(700)) << dot;
+  }
+}
 
 // Tones that follow each other directly (no gap between them) join with no
 // step, whether the frequency stays or changes.
@@ -194,68 +267,87 @@ TEST(ToneRenderer, DurationsOfNoStepsPlayNothingAndCutNothing) {
     ToneRenderer r;
     r.submit(tone(800, 1));
     render(r, 500);
-    EXPECT_EQ(r.submit(tone(800, ticks)), length_of(1)) << ticks;
-    EXPECT_EQ(r.end(), length_of(1)) << ticks;
+    EXPECT_EQ(r.submit(tone(800, ticks)), kHalf + length_of(1)) << ticks;
+    EXPECT_EQ(r.end(), 2 * kHalf + length_of(1)) << ticks;
     const auto s = render(r, static_cast<size_t>(length_of(1)));
     EXPECT_GT(peak(s, 1000, 2000), 0.49f) << ticks;
   }
 }
 
-// Exactly 0 ticks cuts: the sounding tone falls within a millisecond, without
-// a step; everything queued behind it is dropped; the next request begins a
-// new run right after the fall.
-TEST(ToneRenderer, CutEndsTheToneAtOnceAndDropsTheQueue) {
+// Exactly 0 ticks cuts the sound the caller asked for last. Asked, as an
+// output asks, while the request before it still plays, everything before
+// it plays whole; the latest request ends as soon as it has started, with
+// the short fall; the next request follows right after.
+TEST(ToneRenderer, CutEndsTheLatestRequestAsSoonAsItHasStarted) {
+  ToneRenderer r;
+  const int64_t first = r.submit(tone(800, 2));
+  const int64_t between = r.submit(gap(800, 1));
+  const int64_t last = r.submit(tone(800, 1));
+  auto s = render(r, static_cast<size_t>(last - 512));  // the last request not begun
+  const int64_t silence = r.submit(tone(800, 0));
+  EXPECT_EQ(silence, last + ToneRenderer::kCutFallSamples);
+  EXPECT_EQ(r.end(), silence);
+  const auto rest = render(r, 20000);
+  s.insert(s.end(), rest.begin(), rest.end());
+  const int64_t half = kHalf;
+  EXPECT_NEAR(peak(s, first + half, between - half), 0.5f, 0.001f);  // the tone whole
+  EXPECT_TRUE(all_zero(s, between + half, last - half));             // the gap whole
+  EXPECT_GT(peak(s, last - half / 2, last), 0.1f);                   // the last one begun
+  EXPECT_TRUE(all_zero(s, silence, static_cast<int64_t>(s.size())));
+  EXPECT_LT(largest_step(s), sine_step(800) + 0.5f * 3.1416f / 96);
+  EXPECT_TRUE(r.idle());
+  EXPECT_EQ(r.submit(tone(800, 1)), last + 20000 - 512 + half);
+}
+
+// A gap asked last is cut at its start: the tone before it plays whole and
+// the next tone follows once that tone's fall is over.
+TEST(ToneRenderer, CutOfAGapKeepsTheToneBeforeItWhole) {
+  ToneRenderer r;
+  const int64_t start = r.submit(tone(800, 1));
+  const int64_t end = r.submit(gap(800, 3));
+  auto s = render(r, static_cast<size_t>(end - 512));
+  const int64_t half = ToneRenderer::kEdgeSamples / 2;
+  EXPECT_EQ(r.submit(tone(800, 0)), end + half);
+  EXPECT_EQ(r.submit(tone(800, 1)), end + 2 * half);
+  const auto rest = render(r, 6000);
+  s.insert(s.end(), rest.begin(), rest.end());
+  EXPECT_NEAR(peak(s, start + half, end - half), 0.5f, 0.001f);
+  EXPECT_GE(std::fabs(s[static_cast<size_t>(end - 2)]) + std::fabs(s[static_cast<size_t>(end - 3)]),
+            0.24f);  // still at half amplitude just before its end
+  EXPECT_LT(largest_step(s), sine_step(800));
+}
+
+// A cut while the latest tone sounds ends it within a millisecond, without
+// a step.
+TEST(ToneRenderer, CutWhileTheToneSoundsFallsWithinAMillisecond) {
   ToneRenderer r;
   r.submit(tone(800, 2));
-  r.submit(gap(800, 1));
-  r.submit(tone(800, 2));
-  auto before = render(r, 3000);  // mid first tone
+  auto before = render(r, 3000);  // mid tone
   const int64_t silence = r.submit(tone(800, 0));
   EXPECT_EQ(silence, 3000 + ToneRenderer::kCutFallSamples);
-  EXPECT_EQ(r.end(), silence);
   auto after = render(r, 20000);
   EXPECT_GT(std::fabs(after[0]) + std::fabs(after[5]) + std::fabs(after[10]), 0.0f);
   EXPECT_TRUE(all_zero(after, ToneRenderer::kCutFallSamples, 20000));
   before.insert(before.end(), after.begin(), after.end());
   // The sine's own slope plus that of a 1 ms fall; a click would be ~0.5.
   EXPECT_LT(largest_step(before), sine_step(800) + 0.5f * 3.1416f / 96);
-  EXPECT_TRUE(r.idle());
-  EXPECT_EQ(r.submit(tone(800, 1)), 23000);
-}
-
-TEST(ToneRenderer, CutDuringAGapDropsTheToneWaitingBehindIt) {
-  ToneRenderer r;
-  r.submit(gap(800, 1));
-  const int64_t next = r.submit(tone(800, 1));
-  render(r, 1000);
-  EXPECT_EQ(r.submit(tone(800, 0)), 1000);  // silence begins now
-  const auto s = render(r, static_cast<size_t>(next + 3000));
-  EXPECT_TRUE(all_zero(s, 0, static_cast<int64_t>(s.size())));
-  EXPECT_EQ(r.submit(tone(800, 1)), r.position());
-}
-
-TEST(ToneRenderer, CutBeforeAnythingStartedLeavesNothing) {
-  ToneRenderer r;
-  r.hold_until(2880);
-  r.submit(tone(800, 1));
-  EXPECT_EQ(r.submit(tone(800, 0)), 0);
-  EXPECT_TRUE(r.idle());
-  EXPECT_TRUE(all_zero(render(r, 6000), 0, 6000));
 }
 
 // sound_end() tells an output when only silence is left: it follows the
 // latest audible element, not gaps, inaudible tones or what a cut dropped.
 TEST(ToneRenderer, SoundEndIgnoresSilenceAndFollowsCuts) {
   ToneRenderer r;
+  const int64_t half = ToneRenderer::kEdgeSamples / 2;
   r.submit(tone(800, 1));
-  r.submit(gap(800, 5));
+  const int64_t first_end = r.submit(gap(800, 5));
   r.submit(tone(25000, 2));  // too high to hear
-  EXPECT_EQ(r.sound_end(), length_of(1));
+  EXPECT_EQ(r.sound_end(), first_end + half);  // the fall ends after the boundary
   r.submit(tone(800, 1));
   EXPECT_EQ(r.sound_end(), r.end());
-  render(r, 100);
-  r.submit(tone(800, 0));  // cut while the first tone sounds
-  EXPECT_EQ(r.sound_end(), 100 + ToneRenderer::kCutFallSamples);
+  const int64_t now = r.end() - 200;
+  render(r, static_cast<size_t>(now));
+  r.submit(tone(800, 0));  // cut while the last tone sounds
+  EXPECT_EQ(r.sound_end(), now + ToneRenderer::kCutFallSamples);
   EXPECT_EQ(r.sound_end(), r.end());
 }
 
@@ -281,16 +373,16 @@ TEST(ToneRenderer, SkipUsesUpSilenceAndKeepsTheSchedule) {
     x->submit(gap(800, 3));
     x->submit(tone(800, 1));
   }
-  r.skip_to(length_of(3) - 10);
-  render(reference, static_cast<size_t>(length_of(3) - 10));
+  r.skip_to(length_of(3) - 200);  // before the rise
+  render(reference, static_cast<size_t>(length_of(3) - 200));
   EXPECT_EQ(r.position(), reference.position());
   const auto got = render(r, 4000), want = render(reference, 4000);
   EXPECT_EQ(got, want);
   r.skip_to(10);  // never backwards
-  EXPECT_EQ(r.position(), length_of(3) - 10 + 4000);
+  EXPECT_EQ(r.position(), length_of(3) - 200 + 4000);
   r.skip_to(10 * length_of(3));  // past everything: a new request starts there
   EXPECT_TRUE(r.idle());
-  EXPECT_EQ(r.submit(tone(800, 1)), 10 * length_of(3));
+  EXPECT_EQ(r.submit(tone(800, 1)), 10 * length_of(3) + kHalf);
 }
 
 }  // namespace

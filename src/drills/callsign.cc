@@ -10,12 +10,21 @@ int draw_suffix_length(RandomGenerator& rng, int row, size_t prefix_length) {
   return n;
 }
 
-std::string callsign_on_row(Session& s, int row, bool reseed_each_round) {
+int draw_station_suffix_length(RandomGenerator& rng, int row, size_t prefix_length) {
+  int n = rng.uniform(1, 3);
+  if (row > 418 && n < 2) n = rng.uniform(1, 3);
+  if (prefix_length >= 4 && n > 2) n = rng.uniform(1, 3);
+  return n;
+}
+
+std::string callsign_on_row(Session& s, int row, CallsignStyle style) {
   std::string call(prefix_entry(row).prefix);
   if (call == kHomeCallsign) return call;
-  const int n = draw_suffix_length(s.rng, row, call.size());
+  const bool station = style == CallsignStyle::qso_station;
+  const int n = station ? draw_station_suffix_length(s.rng, row, call.size())
+                        : draw_suffix_length(s.rng, row, call.size());
   do {
-    if (reseed_each_round) s.seed_random();
+    if (station) s.seed_random();
     for (int i = 0; i < n; ++i) call += static_cast<char>(s.rng.uniform('A', 'Z'));
   } while (call.size() < 4);
   return call;

@@ -19,11 +19,19 @@ inline constexpr std::string_view kHomeCallsign = "Q0XYZ";
 // three letters, four-character prefixes one or two (exactly two on 420-700).
 int draw_suffix_length(RandomGenerator& rng, int row, size_t prefix_length);
 
+// The QSO stations' rule: uniform(1..3), drawn again once if row > 418 and
+// n < 2, then once more if the prefix has four or more characters and n > 2;
+// the second draw stands whatever it gives.
+int draw_station_suffix_length(RandomGenerator& rng, int row, size_t prefix_length);
+
+enum class CallsignStyle {
+  drill,        // draw_suffix_length
+  qso_station,  // draw_station_suffix_length, seed_random() before every round
+};
+
 // The prefix of `row` with its suffix: the home callsign unchanged, otherwise
-// rounds of n letters A-Z (n from draw_suffix_length) until the callsign has
-// at least four characters. With reseed_each_round, seed_random() runs before
-// every round, as the QSO stations do.
-std::string callsign_on_row(Session& s, int row, bool reseed_each_round = false);
+// rounds of n letters A-Z until the callsign has at least four characters.
+std::string callsign_on_row(Session& s, int row, CallsignStyle style = CallsignStyle::drill);
 
 // The portable stem taken from prefix row 1..233: the first two characters
 // of its prefix for rows 1-161, the first three for 162-232, "" for 233 and

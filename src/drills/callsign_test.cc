@@ -93,6 +93,27 @@ TEST(CallsignOnRow, EachSuffixDrawIsEquallyLikely) {
   EXPECT_NEAR(k1[3], 3000, 200);
 }
 
+// The QSO stations draw n again once, not as often as needed: a second draw
+// may again give what the rule turned away, one time in three.
+TEST(CallsignOnRow, QsoStationsDrawTheSuffixAgainOnlyOnce) {
+  struct Case {
+    int row;
+    size_t rare;  // the length the drill never gives
+  };
+  CallsignFixture f;
+  for (const Case c : {Case{490, 1}, Case{234, 3}, Case{664, 1}, Case{664, 3}}) {
+    std::map<size_t, int> seen;
+    const size_t prefix = prefix_entry(c.row).prefix.size();
+    for (uint32_t n = 0; n < 900; ++n) {
+      f.s.rng.set_state(n * 7919u + 1);
+      ++seen[callsign_on_row(f.s, c.row, CallsignStyle::qso_station).size() - prefix];
+    }
+    // From one in nine to about one in four, as the rules combine.
+    EXPECT_GT(seen[c.rare], 900 / 9 / 2) << c.row << " length " << c.rare;
+    EXPECT_LT(seen[c.rare], 900 / 3) << c.row << " length " << c.rare;
+  }
+}
+
 TEST(CallsignOnRow, HomeRowsGiveTheHomeCallsignAlone) {
   CallsignFixture f;
   for (int row : {161, 233, 419, 630}) {
@@ -124,7 +145,7 @@ TEST(CallsignOnRow, ReseedsBeforeEachRoundWhenAsked) {
     want += static_cast<char>(expect.uniform('A', 'Z'));
   }
   f.s.rng.set_state(state);
-  EXPECT_EQ(callsign_on_row(f.s, 93, true), want);
+  EXPECT_EQ(callsign_on_row(f.s, 93, CallsignStyle::qso_station), want);
   EXPECT_EQ(f.s.rng.state(), expect.state());
 }
 

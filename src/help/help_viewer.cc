@@ -31,6 +31,8 @@ void report_not_found(Console& console, const std::string& shown, bool show_scre
   screen.print("NO UBICADO " + shown);
   screen.newline();
   if (show_screen) console.present();
+  // Each message is a line of its own: the first is the empty line.
+  console.platform().display.leave_message("");
   console.platform().display.leave_message("NO UBICADO " + shown);
 }
 

@@ -81,7 +81,8 @@ TEST_F(HelpViewerTest, AnArgumentNamesTheFile) {
 TEST_F(HelpViewerTest, MissingNamedFileIsReportedWithoutAScreen) {
   write("KV37.HLP", "THE SUITE HELP\r\n");
   EXPECT_EQ(run({"missing.txt"}), 0);
-  EXPECT_THAT(display_.left_messages, ElementsAre("NO UBICADO missing.txt"));
+  // An empty line, then the message, on the plain terminal.
+  EXPECT_THAT(display_.left_messages, ElementsAre("", "NO UBICADO missing.txt"));
   EXPECT_EQ(display_.presents, 0);
 }
 
@@ -136,7 +137,7 @@ TEST_F(HelpViewerTest, InstalledHelpIsShownWhenTheFolderHasNone) {
     if (c.left.empty()) {
       EXPECT_THAT(display.left_messages, IsEmpty()) << label;
     } else {
-      EXPECT_THAT(display.left_messages, ElementsAre(c.left)) << label;
+      EXPECT_THAT(display.left_messages, ElementsAre("", c.left)) << label;
     }
   }
 }
@@ -164,8 +165,9 @@ TEST_F(HelpViewerTest, EmptyOrBlankAnswerEndsSilently) {
 TEST_F(HelpViewerTest, TypedNameNotFoundIsReported) {
   fp_.keyboard.type("nada.txt\r");
   EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(trimmed(at_end().row_text(3)), "");
   EXPECT_EQ(trimmed(at_end().row_text(4)), "NO UBICADO nada.txt");
-  EXPECT_THAT(display_.left_messages, ElementsAre("NO UBICADO nada.txt"));
+  EXPECT_THAT(display_.left_messages, ElementsAre("", "NO UBICADO nada.txt"));
 }
 
 TEST_F(HelpViewerTest, ColourFrameHasBarsOnBlue) {

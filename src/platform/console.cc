@@ -107,6 +107,7 @@ void Console::wait_seconds_or_key(double seconds) {
 std::string Console::read_line(std::string_view prompt, size_t max_len) {
   screen_.print(prompt);
   std::string text;
+  size_t shown = 0;  // characters of the entry on the screen
   const int start_row = screen_.row(), start_col = screen_.col();
   bool was_visible = screen_.cursor_visible();
   screen_.set_cursor_visible(true);
@@ -126,12 +127,14 @@ std::string Console::read_line(std::string_view prompt, size_t max_len) {
     } else {
       continue;
     }
-    // Redraw the entry from where it started; erase what is no longer there.
+    // Redraw the entry from where it started; erase all that is no longer
+    // there (Escape may have emptied a long entry).
     screen_.locate(start_row, start_col);
     for (char t : text) screen_.print(std::string_view(&t, 1));
     const int row = screen_.row(), col = screen_.col();
-    screen_.print(" ");
+    for (size_t i = text.size(); i < shown; ++i) screen_.print(" ");
     screen_.locate(row, col);
+    shown = text.size();
   }
   screen_.newline();
   screen_.set_cursor_visible(was_visible);

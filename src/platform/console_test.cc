@@ -94,6 +94,16 @@ TEST(ConsoleLine, EchoEditAndEnter) {
   EXPECT_EQ(p.screen().col(), 1);
 }
 
+// What is shown is what is held: after Escape the old text is gone from the
+// screen too, however much longer it was than what follows.
+TEST(ConsoleLine, EscapeEmptiesTheFieldOnScreen) {
+  FakePlatform p;
+  p.keyboard.type("ABCDEF\x1b");
+  p.keyboard.type("XY\r");
+  EXPECT_EQ(p.console.read_line("INGRESAR MEMORIA 6>"), "XY");
+  EXPECT_EQ(p.row(1), "INGRESAR MEMORIA 6>XY");
+}
+
 TEST(ConsoleLine, EscapeClearsAndMaxLengthHolds) {
   FakePlatform p;
   p.keyboard.type("abc\x1b" "defgh\r");

@@ -1,5 +1,6 @@
 #include "platform/cp437.h"
 
+#include <optional>
 #include <unordered_map>
 
 namespace kv {
@@ -95,21 +96,34 @@ bool is_utf8_with_non_ascii(std::string_view text) {
   return non_ascii;
 }
 
-std::string utf8_to_cp437(std::string_view text, char unknown) {
+namespace {
+
+// UTF-8 to CP437; what CP437 lacks becomes `unknown`, or nothing without one.
+std::string convert_utf8(std::string_view text, std::optional<char> unknown) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
   char32_t cp = 0;
   while (pos < text.size()) {
     if (decode_utf8(text, pos, cp) < 0) {
-      out += unknown;
+      if (unknown) out += *unknown;
       ++pos;
       continue;
     }
-    int b = cp_to_cp437_text(cp);
-    out += b < 0 ? unknown : static_cast<char>(b);
+    const int b = cp_to_cp437_text(cp);
+    if (b >= 0) {
+      out += static_cast<char>(b);
+    } else if (unknown) {
+      out += *unknown;
+    }
   }
   return out;
+}
+
+}  // namespace
+
+std::string utf8_to_cp437(std::string_view text, char unknown) {
+  return convert_utf8(text, unknown);
 }
 
 int cp_to_cp437_text(char32_t cp) {
@@ -119,8 +133,13 @@ int cp_to_cp437_text(char32_t cp) {
 }
 
 std::string text_to_cp437(std::string_view bytes) {
-  if (is_utf8_with_non_ascii(bytes)) return utf8_to_cp437(bytes, '?');
-  return std::string(bytes);
+  if (!is_utf8_with_non_ascii(bytes)) return std::string(bytes);
+  // The byte-order mark many editors write tells how the file is written; it
+  // is no character. What CP437 has no place for has no code on the air
+  // either: it goes, as the sounder skips any character it does not know.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  return convert_utf8(bytes, std::nullopt);
 }
 
 }  // namespace kv

@@ -129,7 +129,8 @@ bool is_utf8_with_non_ascii(std::string_view text);
 std::string utf8_to_cp437(std::string_view text, char unknown = '?');
 
 // The bytes of a text file as CP437: valid UTF-8 with non-ASCII characters is
-// converted, anything else is taken as CP437 already.
+// converted (a leading byte-order mark dropped, characters CP437 lacks
+// skipped), anything else is taken as CP437 already.
 std::string text_to_cp437(std::string_view bytes);
 
 }  // namespace kv

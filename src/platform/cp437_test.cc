@@ -48,6 +48,28 @@ TEST(Cp437, FileTextIsConvertedOnlyWhenItIsUtf8) {
   EXPECT_EQ(text_to_cp437("I\xFF\xA4\x9E"), "I\xFF\xA4\x9E");
 }
 
+// A byte-order mark is not text, and a character CP437 has no place for is
+// skipped, as the sounder skips any character it has no code for.
+TEST(Cp437, FileTextDropsTheByteOrderMarkAndWhatCp437Lacks) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  for (const Case& c : {
+           Case{"\xEF\xBB\xBF"
+                "CQ",
+                "CQ"},  // mark, then ASCII
+           Case{"\xEF\xBB\xBF"
+                "canci\xC3\xB3n",
+                "canci\xA2n"},                                // mark, then UTF-8
+           Case{"\xE2\x80\x9CQRZ\xE2\x80\x9D", "QRZ"},        // typographic quotes
+           Case{"73 \xE2\x80\x94 TU\xE2\x80\xA6", "73  TU"},  // dash, ellipsis
+           Case{"5 \xE2\x82\xAC \xC3\xB1", "5  \xA4"},        // euro sign
+       }) {
+    EXPECT_EQ(text_to_cp437(c.utf8), c.cp437) << c.utf8;
+  }
+}
+
 TEST(Cp437, Utf8DecoderRejectsOverlongAndSurrogates) {
   // F5-FF never start UTF-8: CP437 text such as "\xFE\xA4\x82" is no code point.
   for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",

@@ -86,7 +86,9 @@ class Launcher {
  public:
   virtual ~Launcher() = default;
   // Runs `program` (a bare name such as "kv39") with `args`. Returns its exit
-  // status, or -1 with `error` set when it could not be started.
+  // status, or -1 with `error` set when it could not be started. When the
+  // status is not 0, `error` holds what the child wrote on its error output
+  // (its reason; possibly empty).
   virtual int run(const std::string& program, const std::vector<std::string>& args,
                   std::string& error) = 0;
 };

@@ -7,9 +7,14 @@
 
 namespace kv {
 
-Screen::Screen() { set_mode(ScreenMode::graphics_80x30); }
+Screen::Screen() { enter_mode(ScreenMode::graphics_80x30); }
 
 void Screen::set_mode(ScreenMode mode) {
+  // The mode in force stays as it is: callers that want a clear ask for it.
+  if (mode != mode_) enter_mode(mode);
+}
+
+void Screen::enter_mode(ScreenMode mode) {
   mode_ = mode;
   rows_ = mode == ScreenMode::text_80x25 ? 25 : mode == ScreenMode::graphics_80x30 ? 30 : 60;
   cells_.assign(static_cast<size_t>(rows_ * kCols), Cell{});

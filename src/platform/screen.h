@@ -42,7 +42,8 @@ class Screen {
 
   Screen();
 
-  // Selects a mode: resizes, resets the window and cursor, clears. Colours stay.
+  // Selects a mode: resizes, resets the window and cursor, clears. Colours
+  // stay. The mode already in force is kept as it is, grid and all.
   void set_mode(ScreenMode mode);
   ScreenMode mode() const { return mode_; }
   int rows() const { return rows_; }
@@ -108,6 +109,8 @@ class Screen {
   void scroll_up();
   Cell blank() const;
   Cell& cell(int row, int col);
+
+  void enter_mode(ScreenMode mode);
 
   ScreenMode mode_ = ScreenMode::graphics_80x30;
   int rows_ = 30;

@@ -19,10 +19,23 @@ TEST(ScreenModes, SizesAndClearing) {
   s.set_mode(ScreenMode::text_80x25);
   EXPECT_EQ(s.rows(), 25);
   s.print("X");
-  s.set_mode(ScreenMode::text_80x25);
+  s.set_mode(ScreenMode::graphics_80x30);
   EXPECT_EQ(s.at(1, 1).ch, ' ');
   EXPECT_EQ(s.row(), 1);
   EXPECT_EQ(s.col(), 1);
+}
+
+// Switching to the mode already in force changes nothing: what is on the
+// screen stays, and so does the cursor.
+TEST(ScreenModes, TheModeInForceKeepsTheGrid) {
+  Screen s;
+  s.set_mode(ScreenMode::graphics_80x60);
+  s.locate(59, 1);
+  s.print("LAST EXCHANGE");
+  s.set_mode(ScreenMode::graphics_80x60);
+  EXPECT_EQ(trimmed(s, 59), "LAST EXCHANGE");
+  EXPECT_EQ(s.row(), 59);
+  EXPECT_EQ(s.col(), 14);
 }
 
 TEST(ScreenOutput, CellsKeepColourAndBlink) {

@@ -71,8 +71,7 @@ bool draw_next_callsign(QsoRun& q) {
                         : c.station2.call.empty() ? &c.station2
                                                   : nullptr;
   if (station != nullptr) set_groups_from_row(c, *station, row, prefix);
-  // The callsign drill's suffix rules, reseeded before each round of letters.
-  const std::string call = " " + callsign_on_row(q.session, row, true);
+  const std::string call = " " + callsign_on_row(q.session, row, CallsignStyle::qso_station);
   if (station != nullptr) {
     station->call = call;
     station->qth = " " + std::string(entry.place);

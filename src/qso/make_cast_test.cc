@@ -143,15 +143,15 @@ TEST(Groups, FromTheBeginningOfTheCall) {
 }
 
 // Callsigns drawn from given rows: the home prefix alone, otherwise the
-// prefix with the callsign drill's suffix, four characters at least.
+// prefix with the stations' suffix, four characters at least.
 TEST(Callsigns, BuiltOnTheDrawnRow) {
   struct Case {
     int row;
     std::set<size_t> suffix_lengths;
     bool japanese;
   } cases[] = {
-      {161, {0}, false},      {630, {0}, false},    {93, {2, 3}, false},  // K1: four at least
-      {490, {2, 3}, true},    {234, {1, 2}, false}, {664, {2}, false},
+      {161, {0}, false},      {630, {0}, false},       {93, {2, 3}, false},  // K1: four at least
+      {490, {1, 2, 3}, true}, {234, {1, 2, 3}, false}, {664, {1, 2, 3}, false},
       {88, {1, 2, 3}, false},  // a J below row 234 is not Japanese
   };
   for (const Case& k : cases) {

@@ -51,17 +51,35 @@ void refresh_clock(Session& s, const std::string& date) {
   sc.print(" " + side);
 }
 
-// A short message on row 12 of whatever screen is up, read until a key.
-void tell_and_wait(Session& s, const std::string& line) {
+// Writes `text` on `row`, blanking the rest of the row first.
+void cleared_row(Screen& sc, int row, const std::string& text) {
+  sc.locate(row, 1);
+  sc.print(std::string(80, ' '));
+  sc.locate(row, 1);
+  sc.print(text.substr(0, 79));
+}
+
+// The first line a child wrote on its error output, as CP437: the failure
+// itself; what follows it explains.
+std::string reason_line(const std::string& raw) {
+  std::string text = text_to_cp437(raw);
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return {};
+  text = text.substr(from, text.find_first_of("\r\n", from) - from);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  return text;
+}
+
+// A short message on row 12 of whatever screen is up, with the child's own
+// reason below it, read until a key. Rows 12 to 14 hold nothing else.
+void tell_and_wait(Session& s, const std::string& line, const std::string& reason = "") {
   Screen& sc = s.screen();
   sc.set_colour(colour::light_red);
-  sc.locate(12, 1);
-  sc.print(std::string(80, ' '));
-  sc.locate(12, 1);
-  sc.print(line.substr(0, 79));
+  cleared_row(sc, 12, line);
+  cleared_row(sc, 13, reason_line(reason));
   sc.set_colour(colour::white);
-  sc.locate(14, 1);
-  sc.print("DIGITE UNA TECLA PARA VOLVER AL MENU");
+  cleared_row(sc, 14, "DIGITE UNA TECLA PARA VOLVER AL MENU");
   s.console.wait_key();
 }
 
@@ -102,7 +120,8 @@ void run_sibling(Session& s, const std::string& program) {
     tell_and_wait(s, "NO SE PUDO INICIAR " + upper_name(program) + ": " + error);
   } else if (status > 0) {
     tell_and_wait(
-        s, upper_name(program) + " TERMINO CON ERROR (ESTADO " + std::to_string(status) + ")");
+        s, upper_name(program) + " TERMINO CON ERROR (ESTADO " + std::to_string(status) + ")",
+        error);
   }
 }
 

@@ -197,6 +197,11 @@ TEST(MainMenu, SiblingProgramsRunWithoutArguments) {
   EXPECT_EQ(f.p.screen().text_at(24, 24, 3), "<S>");
 }
 
+std::string trimmed(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
 struct ChildFailure {
   std::string key;
   std::string fail_message;
@@ -208,6 +213,20 @@ class SiblingFails : public ::testing::TestWithParam<ChildFailure> {};
 
 // A child that cannot start, or ends with an error, is reported until a key
 // is pressed; then the menu is back.
+// The child's own reason comes with the message, and the message rows hold
+// nothing of the menu beneath them.
+TEST(SiblingFails, TheChildsReasonIsShownOnClearedRows) {
+  MenuFixture f;
+  f.p.launcher.status = 1;
+  f.p.launcher.reason = "Disco lleno: No space left on device";
+  f.p.keyboard.idle_limit = seconds(10);
+  f.p.keyboard.type("E");
+  EXPECT_THROW(main_menu(f.s, f.drills), KeyboardExhausted);
+  EXPECT_EQ(trimmed(f.p.screen().row_text(12)), "KV39 TERMINO CON ERROR (ESTADO 1)");
+  EXPECT_EQ(trimmed(f.p.screen().row_text(13)), "Disco lleno: No space left on device");
+  EXPECT_EQ(trimmed(f.p.screen().row_text(14)), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+}
+
 TEST_P(SiblingFails, MessageUntilAKeyThenTheMenu) {
   const ChildFailure c = GetParam();
   {
@@ -218,7 +237,7 @@ TEST_P(SiblingFails, MessageUntilAKeyThenTheMenu) {
     f.p.keyboard.type(c.key);
     EXPECT_THROW(main_menu(f.s, f.drills), KeyboardExhausted);  // waits for the key
     EXPECT_EQ(f.p.screen().text_at(12, 1, static_cast<int>(c.shown.size())), c.shown);
-    EXPECT_EQ(f.p.screen().text_at(14, 1, 36), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+    EXPECT_EQ(trimmed(f.p.screen().row_text(14)), "DIGITE UNA TECLA PARA VOLVER AL MENU");
   }
   MenuFixture f;
   f.p.launcher.fail_message = c.fail_message;

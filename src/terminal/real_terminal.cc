@@ -169,6 +169,7 @@ struct Terminal::Impl {
   std::deque<std::string> notices;  // waiting to be shown
   std::string notice_text;          // shown now
   bool notice_over_grid = false;
+  int notice_at = -1;  // the terminal row the notice was drawn on
   SteadyClock::time_point notice_until{};
   bool told_small = false;
 
@@ -190,6 +191,9 @@ struct Terminal::Impl {
   short pair_for(int fg, int bg);
   void update_notice(int term_rows, int term_cols);
   void invalidate_terminal_row(int t);
+  // The window is large enough again: the hint to enlarge it goes, from the
+  // screen and from the queue.
+  void forget_small_window_hint();
   // Waits for input; false when none came in time. Throws StopError when
   // the terminal has gone away.
   bool wait_for_input(int wait_ms);
@@ -277,6 +281,16 @@ void Terminal::Impl::take_frame(const Screen& s) {
   cursor_visible = s.cursor_visible();
 }
 
+void Terminal::Impl::forget_small_window_hint() {
+  std::erase(notices, std::string(kSmallWindow));
+  if (notice_text != kSmallWindow) return;
+  notice_text.clear();
+  notice_over_grid = false;
+  wmove(stdscr, notice_at, 0);
+  clrtoeol();
+  invalidate_terminal_row(notice_at);
+}
+
 void Terminal::Impl::invalidate_terminal_row(int t) {
   const int r = view.grid_row_at(t);
   if (r <= 0 || shown.size() != frame.size()) return;
@@ -286,17 +300,17 @@ void Terminal::Impl::invalidate_terminal_row(int t) {
 
 void Terminal::Impl::update_notice(int term_rows, int term_cols) {
   const auto now = SteadyClock::now();
-  const bool below = term_rows > frame_rows;
-  const int row = below ? frame_rows : term_rows - 1;
   if (notice_over_grid && now < notice_until) return;  // each stays its time
   if (notices.empty() && !notice_over_grid) return;
-  if (notice_over_grid) invalidate_terminal_row(row);  // the grid comes back there
+  if (notice_over_grid) invalidate_terminal_row(notice_at);  // the grid comes back there
   notice_over_grid = false;
   notice_text.clear();
   if (notices.empty()) return;
   notice_text = std::move(notices.front());
   notices.pop_front();
-  notice_over_grid = !below;
+  const int row = notice_row(view, term_rows, cursor_row);
+  notice_at = row;
+  notice_over_grid = row < view.body_rows + view.pinned_rows;
   notice_until = now + kNoticeOverGrid;
   std::string text = utf8_to_cp437(notice_text);
   wmove(stdscr, row, 0);
@@ -315,6 +329,7 @@ void Terminal::Impl::paint(bool full) {
     told_small = true;
     notices.emplace_back(kSmallWindow);
   }
+  if (!v.cropped()) forget_small_window_hint();
   if (full || !painted || !(v == view) || shown.size() != frame.size()) {
     view = v;
     werase(stdscr);
@@ -324,10 +339,9 @@ void Terminal::Impl::paint(bool full) {
     notice_over_grid = false;
     painted = true;
   }
-  const int notice_row = term_rows > frame_rows ? frame_rows : term_rows - 1;
   update_notice(term_rows, term_cols);
   for (int t = 0; t < v.body_rows + v.pinned_rows; ++t) {
-    if (notice_over_grid && t == notice_row) continue;
+    if (notice_over_grid && t == notice_at) continue;
     const int r = v.grid_row_at(t);
     for (int x = 0; x < v.cols; ++x) {
       const size_t i = static_cast<size_t>((r - 1) * Screen::kCols + v.left - 1 + x);

@@ -101,6 +101,15 @@ int status_rows_for(int grid_rows) {
   return grid_rows >= 60 ? 4 : 1;
 }
 
+int notice_row(const Viewport& v, int term_rows, int cursor_row) {
+  const int shown = v.body_rows + v.pinned_rows;
+  if (term_rows > shown) return shown;
+  if (v.body_rows <= 1) return std::max(term_rows - 1, 0);
+  const int at = v.terminal_row_of(cursor_row);
+  const bool low = at < 0 || at >= v.body_rows || 2 * at >= v.body_rows;
+  return low ? 0 : v.body_rows - 1;
+}
+
 namespace {
 
 // The first of `shown` consecutive positions out of 1..total that holds `at`,

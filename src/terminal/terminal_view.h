@@ -60,4 +60,10 @@ int status_rows_for(int grid_rows);
 Viewport choose_viewport(int grid_rows, int term_rows, int term_cols, int cursor_row,
                          int cursor_col, const Viewport& previous);
 
+// The terminal row (from 0) for a notice: the first row under the grid when
+// the terminal has one to spare; otherwise the body row farthest from the
+// cursor's, so that it hides neither the status rows nor where the program
+// writes.
+int notice_row(const Viewport& v, int term_rows, int cursor_row);
+
 }  // namespace kv

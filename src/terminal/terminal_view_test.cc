@@ -131,5 +131,31 @@ TEST(Viewport, EverySizeShowsTheCursorAndTheLastRowOnce) {
   }
 }
 
+// A notice stands under the grid when the terminal has a row to spare;
+// otherwise on the body row farthest from the cursor, never on a status row
+// nor where the cursor writes.
+TEST(NoticeRow, UnderTheGridOrFarFromTheCursorNeverOnTheStatusRows) {
+  struct Case {
+    int grid, term_rows, cursor_row;
+    int want;  // terminal row, from 0
+  };
+  for (const Case& c : {
+           Case{30, 31, 5, 30},   // a row to spare under the grid
+           Case{30, 25, 3, 23},   // 80x25: rows 1-24 and the status row 30
+           Case{30, 25, 24, 0},   // the cursor low in the body: the top row
+           Case{60, 25, 10, 20},  // four status rows pinned under 21 body rows
+           Case{60, 25, 58, 0},   // the cursor on a status row
+           Case{30, 20, 1, 18},   // a 60x20 window
+       }) {
+    const Viewport v = choose_viewport(c.grid, c.term_rows, 80, c.cursor_row, 1, Viewport{});
+    const int row = notice_row(v, c.term_rows, c.cursor_row);
+    EXPECT_EQ(row, c.want) << c.grid << " rows in " << c.term_rows << ", cursor " << c.cursor_row;
+    EXPECT_NE(row, v.terminal_row_of(c.cursor_row));
+    if (row < v.body_rows + v.pinned_rows) {
+      EXPECT_LT(row, v.body_rows) << "over a status row";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

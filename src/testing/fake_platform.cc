@@ -72,6 +72,7 @@ int FakeLauncher::run(const std::string& program, const std::vector<std::string>
     return -1;
   }
   if (on_run) on_run(calls.back());
+  if (status > 0) error = reason;
   return status;
 }
 

@@ -128,6 +128,7 @@ class FakeLauncher : public Launcher {
   std::vector<Call> calls;
   int status = 0;            // what run() returns
   std::string fail_message;  // non-empty: run() fails to start with this
+  std::string reason;        // what the child says when it ends with an error
   std::function<void(const Call&)> on_run;  // stands in for the child
 };
 

@@ -227,7 +227,7 @@ TEST_F(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
   EXPECT_GE(next - end, sample_at_counts(33 * 2048) - 2 * ToneRenderer::kEdgeSamples);
   const int64_t next_end = burst_end(got, next, 2 * kLsb);
   EXPECT_NEAR(static_cast<double>(next_end - next),
-              static_cast<double>(sample_at_counts(33 * 2048)),
+              static_cast<double>(sample_at_counts(33 * 2048) + ToneRenderer::kEdgeSamples),
               2.0 * ToneRenderer::kEdgeSamples * 0.2);
 }
 
@@ -448,7 +448,8 @@ TEST(RealWav, SessionOfParentAndChildInOneFile) {
   const auto found = bursts(read_wav(path));
   ASSERT_EQ(found.size(), 4u);
   const double want_hz[] = {500, 1000, 1000, 700};
-  const int64_t tick = sample_at_counts(33 * 2048);
+  // Each sounds a tick, and its edges half an edge either side of it.
+  const int64_t tick = sample_at_counts(33 * 2048) + ToneRenderer::kEdgeSamples;
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(found[i].hz, want_hz[i], 15) << "burst " << i;
     EXPECT_NEAR(static_cast<double>(found[i].length), static_cast<double>(tick), 8)

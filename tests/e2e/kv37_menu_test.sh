@@ -51,6 +51,24 @@ status=$(kv_wait_exit menu)
 kv_check_clean menu
 kv_capture menu | grep -qF "SALIR DEL SUBPROGRAMA" && kv_fail "the menu is still on the terminal after S"
 
+# kv39 stopping with an error (its settings file gone since kv37 started):
+# kv37 shows kv39's own reason with its message, on rows cleared for it.
+child_dir="$KV_E2E_TMP/child"
+mkdir -p "$child_dir"
+cp "$KV_SOURCE_DIR/data/settings.005" "$child_dir/$NAME"
+kv_start child 100 35 "$child_dir" env KV_SOUND=none "$KV37"
+kv_wait_for child "<S> SALIR DEL SUBPROGRAMA Y TERMINA"
+rm -f "$child_dir/$NAME"
+kv_type child e
+kv_wait_for child "KV39 TERMINO CON ERROR (ESTADO 1)"
+kv_wait_for child "File not found"
+kv_capture child | grep -q "DIGITE UNA TECLA PARA VOLVER AL MENU *$" ||
+  kv_fail "the menu shows through the message row"
+kv_type child s
+kv_wait_for child "<S> SALIR DEL SUBPROGRAMA Y TERMINA"
+kv_type child s
+kv_wait_exit child > /dev/null
+
 # No settings file: the program stops before any menu, and says how to get one.
 empty_dir="$KV_E2E_TMP/empty"
 mkdir -p "$empty_dir"
