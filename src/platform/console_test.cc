@@ -50,9 +50,10 @@ TEST(ConsoleKeys, PollForWaitsAtMostItsTimeout) {
   p.keyboard.press_at(ms(80), "x");
   EXPECT_EQ(p.console.poll_key_for(20), "");
   EXPECT_EQ(p.clock.now(), ms(20));
-  EXPECT_EQ(p.console.poll_key_for(500), "");  // capped at 50 ms
-  EXPECT_EQ(p.clock.now(), ms(20) + ms(50));
-  EXPECT_EQ(p.console.poll_key_for(50), "x");
+  EXPECT_EQ(p.console.poll_key_for(500), "x");  // a long wait ends with the key
+  EXPECT_EQ(p.clock.now(), ms(80));
+  EXPECT_EQ(p.console.poll_key_for(3000), "");  // and sleeps all of its time
+  EXPECT_EQ(p.clock.now(), ms(80) + ms(3000));
 }
 
 TEST(ConsoleWait, SecondsOrKeyLeavesTheKeyUnread) {
@@ -95,7 +96,9 @@ TEST(ConsoleLine, EchoEditAndEnter) {
 
 TEST(ConsoleLine, EscapeClearsAndMaxLengthHolds) {
   FakePlatform p;
-  p.keyboard.type("abc\x1b" "defgh\r");
+  p.keyboard.type(
+      "abc\x1b"
+      "defgh\r");
   EXPECT_EQ(p.console.read_line("?", 3), "def");
   EXPECT_EQ(p.row(1), "?def");
 }

@@ -36,7 +36,10 @@ class Terminal : public Display, public Keyboard {
   bool has_colours() const override;
   // Escape arrives after about 25 ms; Alt+1..Alt+9, Alt+0, Alt+- and Alt+=
   // give F1..F12. Throws StopError when the terminal has gone away.
+  // Bytes are read as they arrive: an Escape and a key typed after it stay
+  // two keys, however late the program looks.
   std::string read_key(int timeout_ms) override;
+  bool escape_waiting() override;
 
   // Puts the terminal back as it was; safe to call more than once and from
   // the stopping paths (errors, signals). Nothing is drawn afterwards.

@@ -1,8 +1,8 @@
 #include "transmit/transmit_menu.h"
 
-#include "morse/morse_table.h"
 #include "core/menu_frame.h"
 #include "core/settings_file.h"
+#include "morse/morse_table.h"
 #include "transmit/idle_poll.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/memory_editor.h"
@@ -70,7 +70,9 @@ void draw_clock(Session& s, const std::string& date) {
 
 }  // namespace
 
-TransmitSession::TransmitSession(Console& console) : session(console, transmission_table()) {}
+TransmitSession::TransmitSession(Console& console) : session(console, transmission_table()) {
+  session.escape_cuts_sound = true;
+}
 
 void save_transmit_settings(TransmitSession& t) {
   PracticeSettings out = t.session.settings;

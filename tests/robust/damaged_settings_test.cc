@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/scratch_folder.h"
+#include "core/settings_file.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
@@ -18,8 +20,6 @@
 #include "qso/qso_simulator.h"
 #include "settings_variants.h"
 #include "shell/practice_program.h"
-#include "core/scratch_folder.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
 
@@ -78,10 +78,13 @@ struct Script {
   };
   std::vector<Escape> escapes;
   std::string kinds = "kv37";  // expected screen kinds, one letter each: 7, 9, s
+  // How much longer the user waits between keys: with elements of minutes,
+  // keys typed meanwhile would wait behind them, and an Escape drops them.
+  double stretch = 1;
 
   void key(FakeKeyboard& k, const std::string& key, double after_s) {
     k.press_at(at, key);
-    at += seconds(after_s);
+    at += seconds(after_s * stretch);
   }
   void escape(FakeKeyboard& k, bool may_stay = false, bool may_find_menu = false) {
     escapes.push_back({at, may_stay, may_find_menu});
@@ -98,6 +101,7 @@ class WatchedKeyboard : public Keyboard {
     if (k == std::string(1, kEscape)) escapes_read.push_back(clock_.now());
     return k;
   }
+  bool escape_waiting() override { return keys_.escape_waiting(); }
   std::vector<int64_t> escapes_read;
 
  private:
@@ -169,6 +173,7 @@ TEST_P(DamagedSettings, EveryScreenOpensAndEscapeLeavesWithinASecond) {
   for (int i = 0; i < 20; ++i) text += "CQ CQ DE Q0XYZ Q0XYZ Q0XYZ K\r\n";
   r.dir.write("T.TXT", text);
   Script script;
+  if (v.slow) script.stretch = 150;  // each key after the longest element ends
   script_session(r, script);
   const int64_t end = script.at;
   // Past the script's end the program is stuck: waiting for a key, or
