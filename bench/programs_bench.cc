@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
-const std::string kWaitGoal = "<= 0.5 %";
+const std::string kWaitGoal = "<= 0.05 %";
 
 // The delivered settings file with some lines replaced (1-based line numbers).
 void write_settings(const fs::path& source, const fs::path& folder,
@@ -152,7 +152,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 waiting in a page pause",
        "kv37",
        fast.string(),
@@ -161,7 +161,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "SECUENCIA EN PAUSA INFINITA",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 waiting in the configuration screen",
        "kv37",
        plain.string(),
@@ -170,7 +170,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "CONFIGURACION",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37hlp waiting in the help pager",
        "kv37hlp",
        plain.string(),
@@ -179,7 +179,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        "KV37",
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv39 waiting in its menu",
        "kv39",
        plain.string(),
@@ -188,7 +188,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        "TRANSMISION",
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 sounding the random series at 30 WPM",
        "kv37",
        wpm30.string(),

@@ -93,6 +93,12 @@ std::string Console::poll_key_for(int timeout_ms) {
   return next_key(timeout_ms < 0 ? 0 : timeout_ms);
 }
 
+std::string Console::poll_key_until_next_second() {
+  const double t = now().seconds_since_midnight;
+  const double left_ms = std::ceil((std::floor(t) + 1.0 - t) * 1000.0);
+  return poll_key_for(left_ms < 1 ? 1 : left_ms > 1000 ? 1000 : static_cast<int>(left_ms));
+}
+
 std::string Console::wait_key() {
   for (;;) {
     std::string k = next_key(kLongWaitMs);

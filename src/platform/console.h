@@ -57,6 +57,9 @@ class Console {
   // Loops that refresh something while idle (the menu clock) wait with
   // this until the refresh is due, so they never spin a core.
   std::string poll_key_for(int timeout_ms);
+  // Waits for a key until the time of day reaches its next whole second,
+  // when a clock on the screen changes; "" when none came by then.
+  std::string poll_key_until_next_second();
   // Blocks until a key arrives.
   std::string wait_key();
   // Waits `seconds` (rounded to a whole number, halves to even) or until a

@@ -64,7 +64,7 @@ void keyboard_sending(Session& s) {
     s.console.set_caps_lock(true);
     const std::string key = poll_idle_key(s);
     if (key.empty()) {
-      idle_gap(s);
+      wait_for_key(s);
       continue;
     }
     if (key == kEscapeKey) {

@@ -94,8 +94,7 @@ MenuResult transmit_menu(TransmitSession& t) {
       // Waiting takes the next key early; a key already taken is acted on
       // at once, so nothing typed after S is swallowed before kv37 reads it.
       if (key.empty()) {
-        idle_gap(s);
-        idle_gap(s);
+        s.console.unread(s.console.poll_key_until_next_second());
         continue;
       }
       if (key == "E") {
