@@ -419,11 +419,10 @@ void Terminal::Impl::update_notice(int term_rows, int term_cols) {
   const auto now = SteadyClock::now();
   if (notice_over_grid && now < notice_until) return;  // each stays its time
   if (notices.empty() && !notice_over_grid) return;
-  if (notice_over_grid)  // the grid comes back there
-    for (int i = 0; i < notice_rows; ++i) invalidate_terminal_row(notice_row + i);
-  for (int i = 0; i < notice_rows && !notice_over_grid; ++i) {
+  for (int i = 0; i < notice_rows; ++i) {
     wmove(stdscr, notice_row + i, 0);
     clrtoeol();
+    if (notice_over_grid) invalidate_terminal_row(notice_row + i);  // the grid comes back
   }
   notice_over_grid = false;
   notice_text.clear();
