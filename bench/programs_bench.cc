@@ -76,7 +76,9 @@ void measure(const std::string& bin, const Screen& w, double seconds) {
     s.send(w.keys);
     if (!s.wait_for(w.marker, 60s)) return report_missing(w.name, w.goal, "screen not shown");
   }
-  std::this_thread::sleep_for(500ms);  // settled
+  // Settled: the screen drawn, and the audio stream, which stops itself after
+  // 1.5 s of silence, stopped, so that a waiting screen is measured waiting.
+  std::this_thread::sleep_for(2500ms);
   const double share = cpu_share(s, seconds);
   report(w.name, fixed(share, 2, "%"), w.goal, share <= w.limit);
 }

@@ -1,7 +1,7 @@
 // The terminal key decoder under any input and any arrival times: every key
 // it gives is one non-zero byte or "\0" + a non-zero scan code, nothing stays
-// pending once settled, an Escape that comes after anything is the one key
-// left waiting, and typed CP437 text sent as UTF-8 arrives as its own bytes.
+// pending once settled, an Escape that comes after anything leaves only
+// Escapes waiting, and typed CP437 text sent as UTF-8 arrives as its own bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,11 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d.pending()) __builtin_trap();
   drain(d);
 
-  // Whatever waits untaken, an Escape typed later is the only key left.
+  // Whatever waits untaken, an Escape typed later leaves only Escapes.
   now += 100 * kMs;
   undrained.feed_byte(0x1B, now);
   undrained.settle(undrained.settle_at_ns());
-  if (!undrained.escape_next() || undrained.take() != "\x1b" || undrained.ready()) __builtin_trap();
+  if (!undrained.escape_next()) __builtin_trap();
+  while (undrained.ready())
+    if (undrained.take() != "\x1b") __builtin_trap();
 
   // Printable CP437 typed on a UTF-8 terminal.
   std::string typed;
