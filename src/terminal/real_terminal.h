@@ -1,8 +1,10 @@
 // The terminal adapter: shows the screen grid with ncursesw and reads keys as
 // PC key codes. The only file that includes <curses.h> is real_terminal.cc.
 // The terminal is taken over at the first present() or read_key(), so a
-// program that ends before it draws leaves it untouched. One Terminal at a
-// time per process.
+// program that ends before it draws leaves it untouched. Taking it over
+// throws StopError when there is no terminal, or one that cannot place the
+// cursor; when a standard stream is not the terminal, /dev/tty is used. One
+// Terminal at a time per process.
 #pragma once
 
 #include <functional>

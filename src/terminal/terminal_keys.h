@@ -1,7 +1,7 @@
 // Turns what a terminal sends into PC key codes (see Keyboard in ports.h): one
-// CP437 byte, or "\0" + scan code for an extended key. Fed the bytes the
-// terminal library did not decode itself (escape sequences, Alt combinations,
-// UTF-8) and the keys it did, so it can be tested without a terminal.
+// CP437 byte, or "\0" + scan code for an extended key. Fed the terminal's
+// bytes with their arrival times (escape sequences, Alt combinations, UTF-8),
+// or keys a terminal library decoded, so it can be tested without a terminal.
 #pragma once
 
 #include <cstdint>
