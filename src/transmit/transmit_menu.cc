@@ -1,8 +1,8 @@
 #include "transmit/transmit_menu.h"
 
+#include "morse/morse_table.h"
 #include "core/menu_frame.h"
 #include "core/settings_file.h"
-#include "morse/morse_table.h"
 #include "transmit/idle_poll.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/memory_editor.h"

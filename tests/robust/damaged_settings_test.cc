@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/scratch_folder.h"
-#include "core/settings_file.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
@@ -20,6 +18,8 @@
 #include "qso/qso_simulator.h"
 #include "settings_variants.h"
 #include "shell/practice_program.h"
+#include "core/scratch_folder.h"
+#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/transmit_program.h"
 
