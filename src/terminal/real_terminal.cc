@@ -594,7 +594,11 @@ std::string Terminal::read_key(int timeout_ms) {
       wake = std::min<int64_t>(wake, std::chrono::duration_cast<std::chrono::nanoseconds>(
                                          m.notice_until.time_since_epoch())
                                          .count());
-    m.reader.wait(wake);
+    if (m.input_closed) {  // nothing more will come: only the Escape's delay to run out
+      std::this_thread::sleep_until(SteadyClock::time_point(std::chrono::nanoseconds(wake)));
+    } else {
+      m.reader.wait(wake);
+    }
   }
 }
 
