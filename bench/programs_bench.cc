@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
-const std::string kWaitGoal = "<= 0.5 %";
+const std::string kWaitGoal = "<= 0.05 %";
 
 // The delivered settings file with some lines replaced (1-based line numbers).
 void write_settings(const fs::path& source, const fs::path& folder,
@@ -76,7 +76,9 @@ void measure(const std::string& bin, const Screen& w, double seconds) {
     s.send(w.keys);
     if (!s.wait_for(w.marker, 60s)) return report_missing(w.name, w.goal, "screen not shown");
   }
-  std::this_thread::sleep_for(500ms);  // settled
+  // Settled: the screen drawn, and the audio stream, which stops itself after
+  // 1.5 s of silence, stopped, so that a waiting screen is measured waiting.
+  std::this_thread::sleep_for(2500ms);
   const double share = cpu_share(s, seconds);
   report(w.name, fixed(share, 2, "%"), w.goal, share <= w.limit);
 }
@@ -152,7 +154,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 waiting in a page pause",
        "kv37",
        fast.string(),
@@ -161,7 +163,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "SECUENCIA EN PAUSA INFINITA",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 waiting in the configuration screen",
        "kv37",
        plain.string(),
@@ -170,7 +172,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "CONFIGURACION",
        kMenuTitle,
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37hlp waiting in the help pager",
        "kv37hlp",
        plain.string(),
@@ -179,7 +181,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        "KV37",
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv39 waiting in its menu",
        "kv39",
        plain.string(),
@@ -188,7 +190,7 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "",
        "TRANSMISION",
        kWaitGoal,
-       0.5},
+       0.05},
       {"cpu kv37 sounding the random series at 30 WPM",
        "kv37",
        wpm30.string(),

@@ -22,6 +22,9 @@ struct Session {
   PracticeSettings settings;
   int page_line = 0;
   int status_colour = 0;
+  // On the air an Escape must stop the keying at once: the sounder then looks
+  // for it before every element and cuts the sound (kv39).
+  bool escape_cuts_sound = false;
   RandomGenerator rng;
   std::filesystem::path folder = ".";  // where the settings file is read and written
 

@@ -4,7 +4,9 @@
 
 namespace kv {
 
-void send_gap(Session& s, float ticks) { s.console.gap(s.settings.silent_hz, ticks); }
+void send_gap(Session& s, float ticks) {
+  s.console.gap(s.settings.silent_hz, ticks);
+}
 
 namespace {
 
@@ -15,17 +17,30 @@ constexpr float kLongestDotTicks = kSpeedConstant / 4.0f;
 constexpr float kLongestDashTicks = 3.0f * kLongestDotTicks;
 constexpr float kLongestCharPause = 99.0f;
 
-float element_ticks(float ticks, float longest) { return ticks > longest ? longest : ticks; }
+float element_ticks(float ticks, float longest) {
+  return ticks > longest ? longest : ticks;
+}
+
+// The sound stops at once and the rest of the character is not requested;
+// the Escape stays for the caller.
+bool cut_by_escape(Session& s) {
+  if (!s.escape_cuts_sound || !s.console.escape_pending()) return false;
+  s.console.cut_sound();
+  return true;
+}
 
 void sound_entry(Session& s, const MorseEntry* e) {
   for (size_t i = 0; i < e->pattern.size(); ++i) {
     const PracticeSettings& st = s.settings;
+    if (cut_by_escape(s)) return;
     s.console.tone(st.tone_hz, e->pattern[i] == '.'
                                    ? element_ticks(st.dot_ticks, kLongestDotTicks)
                                    : element_ticks(st.dash_ticks, kLongestDashTicks));
+    if (cut_by_escape(s)) return;
     if (i + 1 < e->pattern.size())
       send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
   }
+  if (cut_by_escape(s)) return;
   if (e->extra_gap) send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
   send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks) *
                   element_ticks(s.settings.char_pause, kLongestCharPause));

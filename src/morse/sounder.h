@@ -11,6 +11,8 @@ namespace kv {
 // Sounds c (normally one character) and prints its echo at the cursor: after
 // the tones with the practice table, before them with the transmission
 // table. Returns once the character gap has started. Unknown text does nothing.
+// With s.escape_cuts_sound, an Escape that arrives while the character sounds
+// cuts it before its next element (a 0-tick request) and is left unread.
 void send_morse_char(Session& s, std::string_view c);
 
 // The tones of send_morse_char without the echo, for drills that show the

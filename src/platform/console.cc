@@ -9,8 +9,10 @@
 namespace kv {
 
 namespace {
-constexpr int kWaitSliceMs = 50;  // longest a wait sleeps between looks at the keyboard
-}
+constexpr int kCutHz = 37;  // a cut sounds nothing; any valid frequency does
+// Waits for a key sleep until it comes; this only bounds one sleep.
+constexpr int kLongWaitMs = 60'000;
+}  // namespace
 
 std::string extended_key(unsigned char scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
@@ -39,8 +41,29 @@ void Console::program_function_key(int n, std::string text) {
   }
 }
 
+void Console::drop_all_but_escapes() {
+  std::erase_if(pending_, [](const std::string& k) { return k != std::string(1, kEscape); });
+}
+
+bool Console::escape_pending() {
+  if (platform_.keyboard.escape_waiting()) {
+    drop_all_but_escapes();
+    return true;
+  }
+  // An Escape put back: what stands before it goes.
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (*it == std::string(1, kEscape)) {
+      pending_.erase(pending_.begin(), it);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string Console::next_key(int timeout_ms) {
   present();
+  // An Escape typed meanwhile goes before what was put back or programmed.
+  if (!pending_.empty() && platform_.keyboard.escape_waiting()) drop_all_but_escapes();
   if (!pending_.empty()) {
     std::string k = std::move(pending_.front());
     pending_.pop_front();
@@ -63,15 +86,23 @@ std::string Console::next_key(int timeout_ms) {
   return k;
 }
 
-std::string Console::poll_key() { return next_key(0); }
+std::string Console::poll_key() {
+  return next_key(0);
+}
 
 std::string Console::poll_key_for(int timeout_ms) {
-  return next_key(timeout_ms < 0 ? 0 : timeout_ms > kWaitSliceMs ? kWaitSliceMs : timeout_ms);
+  return next_key(timeout_ms < 0 ? 0 : timeout_ms);
+}
+
+std::string Console::poll_key_until_next_second() {
+  const double t = now().seconds_since_midnight;
+  const double left_ms = std::ceil((std::floor(t) + 1.0 - t) * 1000.0);
+  return poll_key_for(left_ms < 1 ? 1 : left_ms > 1000 ? 1000 : static_cast<int>(left_ms));
 }
 
 std::string Console::wait_key() {
   for (;;) {
-    std::string k = next_key(kWaitSliceMs);
+    std::string k = next_key(kLongWaitMs);
     if (!k.empty()) return k;
   }
 }
@@ -95,7 +126,7 @@ void Console::wait_seconds_or_key(double seconds) {
     if (elapsed >= whole) return;
     // In double: a wait of 1E+38 s from a damaged file overflows an int.
     const double left_ms = std::ceil((whole - elapsed) * 1000.0);
-    const int slice = left_ms < kWaitSliceMs ? static_cast<int>(left_ms) : kWaitSliceMs;
+    const int slice = left_ms < kLongWaitMs ? static_cast<int>(left_ms) : kLongWaitMs;
     std::string k = next_key(slice);
     if (!k.empty()) {
       unread(std::move(k));
@@ -143,12 +174,21 @@ std::string Console::read_line(std::string_view prompt, size_t max_len) {
 
 void Console::tone(double hz, float ticks) {
   present();
+  cut_last_ = ticks == 0.0f;
   platform_.tone.sound(ToneRequest{tone_hz(hz), ticks, false});
 }
 
 void Console::gap(double silent_hz, float ticks) {
   present();
+  cut_last_ = ticks == 0.0f;
   platform_.tone.sound(ToneRequest{tone_hz(silent_hz), ticks, true});
+}
+
+void Console::cut_sound() {
+  present();
+  if (cut_last_) return;  // nothing has sounded since the last cut
+  cut_last_ = true;
+  platform_.tone.sound(ToneRequest{kCutHz, 0.0f, true});
 }
 
 void Console::bell() {
@@ -163,7 +203,9 @@ float timer_value(double seconds_since_midnight) {
   return static_cast<float>(steps / step_hz);
 }
 
-float Console::timer() { return timer_value(now().seconds_since_midnight); }
+float Console::timer() {
+  return timer_value(now().seconds_since_midnight);
+}
 
 std::string Console::date_text() {
   LocalTime t = now();

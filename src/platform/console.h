@@ -54,15 +54,22 @@ class Console {
   // CP437 byte or "\0" + scan code; programmed function keys give their text
   // one character at a time; with Caps Lock on, letters arrive in upper case.
   std::string poll_key();
-  // Like poll_key(), but waits up to timeout_ms for a key first. Loops that
-  // refresh something while idle (the menu clock) wait with this, so they
-  // never spin a core.
+  // Like poll_key(), but waits up to timeout_ms for a key first, asleep.
+  // Loops that refresh something while idle (the menu clock) wait with
+  // this until the refresh is due, so they never spin a core.
   std::string poll_key_for(int timeout_ms);
+  // Waits for a key until the time of day reaches its next whole second,
+  // when a clock on the screen changes; "" when none came by then.
+  std::string poll_key_until_next_second();
   // Blocks until a key arrives.
   std::string wait_key();
   // Waits `seconds` (rounded to a whole number, halves to even) or until a
   // key is pressed; seconds <= 0 waits for a key. The key stays unread.
   void wait_seconds_or_key(double seconds);
+  // True when Escape is the next key: one typed after keys not yet read
+  // drops them (and any programmed text still to come), so that it acts at
+  // once. Never blocks; the Escape stays unread.
+  bool escape_pending();
   // Puts a key back so that the next poll or wait returns it first.
   void unread(std::string key);
   // Line entry: writes `prompt`, echoes what is typed (Backspace erases,
@@ -78,6 +85,9 @@ class Console {
   // A tone of hz for ticks; a gap (silence) for ticks. See ports.h for timing.
   void tone(double hz, float ticks);
   void gap(double silent_hz, float ticks);
+  // Ends the sound in progress at once and drops what is queued (a request
+  // of exactly 0 ticks).
+  void cut_sound();
   // Rings once the tone output is idle.
   void bell();
 
@@ -100,12 +110,14 @@ class Console {
 
  private:
   std::string next_key(int timeout_ms);
+  void drop_all_but_escapes();
 
   Platform& platform_;
   Screen screen_;
   std::deque<std::string> pending_;  // unread keys and programmed text
   std::map<unsigned char, std::string> function_keys_;
   bool caps_lock_ = false;
+  bool cut_last_ = true;  // nothing sounds: no request since the start or the last cut
 };
 
 // The PC timer value for a time of day: whole timer steps (1193182 / 65536

@@ -46,14 +46,45 @@ TEST(ConsoleKeys, PollNeverWaits) {
   EXPECT_EQ(p.clock.now(), seconds(1));
 }
 
+// Keys typed ahead wait in order, but an Escape goes before them: what was
+// typed, programmed or put back before it is dropped; Escapes are kept.
+TEST(ConsoleKeys, EscapeDropsWhatWaitsBeforeIt) {
+  FakePlatform p;
+  p.console.program_function_key(1, "CQ DE");
+  p.keyboard.type_at(0, "XYZ");
+  p.keyboard.press_at(0, extended_key(scan::kF1));
+  EXPECT_EQ(p.console.poll_key(), "X");
+  EXPECT_FALSE(p.console.escape_pending());
+  p.console.unread("X");
+  p.keyboard.press_at(0, "\x1b");
+  p.keyboard.press_at(0, "\x1b");
+  p.keyboard.press_at(ms(10), "A");  // typed after the Escapes
+  EXPECT_TRUE(p.console.escape_pending());
+  EXPECT_EQ(p.console.poll_key(), "\x1b");
+  EXPECT_EQ(p.console.poll_key(), "\x1b");
+  EXPECT_EQ(p.console.poll_key(), "");
+  EXPECT_EQ(p.console.poll_key_for(20), "A");
+}
+
+TEST(ConsoleKeys, EscapeCutsInBetweenTheCharactersOfAFunctionKey) {
+  FakePlatform p;
+  p.console.program_function_key(1, "CQ DE");
+  p.keyboard.press(extended_key(scan::kF1));
+  EXPECT_EQ(p.console.poll_key(), "C");
+  p.keyboard.press_at(0, "\x1b");
+  EXPECT_EQ(p.console.poll_key(), "\x1b");
+  EXPECT_EQ(p.console.poll_key(), "");
+}
+
 TEST(ConsoleKeys, PollForWaitsAtMostItsTimeout) {
   FakePlatform p;
   p.keyboard.press_at(ms(80), "x");
   EXPECT_EQ(p.console.poll_key_for(20), "");
   EXPECT_EQ(p.clock.now(), ms(20));
-  EXPECT_EQ(p.console.poll_key_for(500), "");  // capped at 50 ms
-  EXPECT_EQ(p.clock.now(), ms(20) + ms(50));
-  EXPECT_EQ(p.console.poll_key_for(50), "x");
+  EXPECT_EQ(p.console.poll_key_for(500), "x");  // a long wait ends with the key
+  EXPECT_EQ(p.clock.now(), ms(80));
+  EXPECT_EQ(p.console.poll_key_for(3000), "");  // and sleeps all of its time
+  EXPECT_EQ(p.clock.now(), ms(80) + ms(3000));
 }
 
 TEST(ConsoleWait, SecondsOrKeyLeavesTheKeyUnread) {
@@ -106,7 +137,9 @@ TEST(ConsoleLine, EscapeEmptiesTheFieldOnScreen) {
 
 TEST(ConsoleLine, EscapeClearsAndMaxLengthHolds) {
   FakePlatform p;
-  p.keyboard.type("abc\x1b" "defgh\r");
+  p.keyboard.type(
+      "abc\x1b"
+      "defgh\r");
   EXPECT_EQ(p.console.read_line("?", 3), "def");
   EXPECT_EQ(p.row(1), "?def");
 }

@@ -44,12 +44,16 @@ class Keyboard {
   // byte, or two bytes "\0" + PC scan code for an extended key (arrows,
   // F1..F12 as 59..68, 133, 134), or "" when none arrived in time.
   virtual std::string read_key(int timeout_ms) = 0;
+  // True when an Escape has arrived and is the next key read_key() gives.
+  // An Escape drops the keys typed before it that were not yet read, so it
+  // acts at once however much was typed ahead. Never blocks.
+  virtual bool escape_waiting() { return false; }
 };
 
 // One element of sound: a tone, or a gap that must be silent.
 struct ToneRequest {
-  int hz = 0;         // whole hertz, 37..32767
-  float ticks = 0;    // duration; see ticks.h. Exactly 0 cuts what is sounding.
+  int hz = 0;       // whole hertz, 37..32767
+  float ticks = 0;  // duration; see ticks.h. Exactly 0 cuts what is sounding.
   bool silent = false;
   bool operator==(const ToneRequest&) const = default;
 };

@@ -12,7 +12,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kPollMs = 50;
 constexpr size_t kAnswerChars = 20;  // keeps every answer on the prompt row
 constexpr int kFirstOfGroup = 31;    // blinking bright white
 
@@ -80,7 +79,7 @@ enum class Key { enter, escape, other };
 // dropped. Returns the choice, or "" with `k` set to enter/escape.
 std::string single_key(Session& s, std::string_view choices, Key& k) {
   for (;;) {
-    std::string key = upper_ascii(s.console.poll_key_for(kPollMs));
+    std::string key = upper_ascii(s.console.wait_key());
     if (key.size() != 1) continue;
     if (key[0] == kEnter) {
       k = Key::enter;

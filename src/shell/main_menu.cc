@@ -11,7 +11,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kMenuPollMs = 50;
 constexpr uint8_t kBlock = cp437_byte(U'█');
 
 const char* const kOptions[10] = {
@@ -136,7 +135,7 @@ MenuExit main_menu(Session& s, const PracticeDrills& drills) {
       refresh_clock(s, date);
       redraw = false;
     }
-    const std::string key = upper_ascii(s.console.poll_key_for(kMenuPollMs));
+    const std::string key = upper_ascii(s.console.poll_key_until_next_second());
     refresh_clock(s, date);
     if (key.size() != 1) continue;
     redraw = true;

@@ -115,6 +115,18 @@ TEST(MainMenu, ClockRunsWhileWaitingDateFromTheDrawing) {
   EXPECT_EQ(f.p.clock.now(), seconds(5));
 }
 
+// Waiting costs nothing: the menu sleeps until a key or the next second of
+// its clock.
+TEST(MainMenu, WaitsAsleepUntilTheClocksNextSecond) {
+  MenuFixture f;
+  f.p.wall.start = {2026, 12, 22, 12 * 3600.0 + 0.25};
+  f.p.keyboard.press_at(seconds(9.5), "S");
+  ASSERT_EQ(f.run(""), MenuExit::end);
+  // About one look a second over 9.5 s, where 50 ms polling made 190.
+  EXPECT_LE(f.p.display.presents, 15);
+  EXPECT_EQ(f.p.screen().text_at(2, 70, 8), "12:00:09");
+}
+
 struct ChoiceCase {
   std::string keys;
   std::vector<std::string> calls;

@@ -1,8 +1,10 @@
 #include "terminal/real_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,15 +12,19 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <optional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "terminal/notice_lines.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_view.h"
 
@@ -78,56 +84,127 @@ void build_reset_sequence() {
   g_restore.reset_len = g_building;
 }
 
-std::optional<TermKey> term_key_of(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(48)) return function_term_key(code - KEY_F0);
-  switch (code) {
-    case KEY_UP:
-    case KEY_SR:
-      return TermKey::up;
-    case KEY_DOWN:
-    case KEY_SF:
-      return TermKey::down;
-    case KEY_LEFT:
-    case KEY_SLEFT:
-      return TermKey::left;
-    case KEY_RIGHT:
-    case KEY_SRIGHT:
-      return TermKey::right;
-    case KEY_HOME:
-    case KEY_SHOME:
-    case KEY_A1:
-    case KEY_FIND:
-      return TermKey::home;
-    case KEY_END:
-    case KEY_SEND:
-    case KEY_C1:
-    case KEY_SELECT:
-      return TermKey::end;
-    case KEY_PPAGE:
-    case KEY_SPREVIOUS:
-    case KEY_A3:
-      return TermKey::page_up;
-    case KEY_NPAGE:
-    case KEY_SNEXT:
-    case KEY_C3:
-      return TermKey::page_down;
-    case KEY_IC:
-    case KEY_SIC:
-      return TermKey::insert;
-    case KEY_DC:
-    case KEY_SDC:
-      return TermKey::del;
-    case KEY_BACKSPACE:
-      return TermKey::backspace;
-    case KEY_ENTER:
-      return TermKey::enter;
-    case KEY_BTAB:
-      return TermKey::back_tab;
-    case KEY_B2:
-      return TermKey::keypad_centre;
-    default:
-      return std::nullopt;
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
+      .count();
+}
+
+// The write end of the reader's wake-up pipe, for the resize signal.
+std::atomic<int> g_wake_fd{-1};
+
+void on_resize_signal(int) {
+  const int saved = errno;
+  const int fd = g_wake_fd.load();
+  if (fd >= 0) (void)!write(fd, "w", 1);
+  errno = saved;
+}
+
+// Reads the terminal as bytes arrive, each stamped with its arrival time, so
+// that keys are told apart by when they were typed rather than by when the
+// program looked; and it keeps the terminal drained, so a Ctrl+C behind a
+// long paste reaches the line discipline (and becomes SIGINT) at once.
+class KeyReader {
+ public:
+  struct Input {
+    std::vector<std::pair<uint8_t, int64_t>> bytes;
+    bool resized = false;
+    bool closed = false;
+  };
+
+  ~KeyReader() {
+    stop();
+    g_wake_fd.store(-1);
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
   }
+
+  void start(int fd) {
+    if (thread_.joinable()) return;
+    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    g_wake_fd.store(wake_[1]);
+    stopping_ = false;
+    // Signals stay with the main thread, whose waits they are meant to break.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    thread_ = std::thread([this, fd] { run(fd); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
+  // Stops reading (a child program gets the terminal); what was read stays.
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+    }
+    if (wake_[1] >= 0) (void)!write(wake_[1], "s", 1);
+    thread_.join();
+  }
+
+  // What arrived up to `now_ns`, taken now; every byte stamped before the
+  // time returned in now_ns is in it.
+  Input take(int64_t& now_ns) {
+    std::lock_guard<std::mutex> lock(mu_);
+    now_ns = steady_ns();
+    Input in;
+    std::swap(in, input_);
+    input_.closed = in.closed;
+    return in;
+  }
+
+  // Waits until something arrives or the steady clock reaches until_ns.
+  void wait(int64_t until_ns) {
+    std::unique_lock<std::mutex> lock(mu_);
+    const auto until = SteadyClock::time_point(std::chrono::nanoseconds(until_ns));
+    cv_.wait_until(lock, until,
+                   [this] { return !input_.bytes.empty() || input_.resized || input_.closed; });
+  }
+
+ private:
+  void run(int fd) {
+    uint8_t buf[4096];
+    for (;;) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      const int n = poll(p, wake_[0] >= 0 ? 2 : 1, -1);
+      if (n < 0 && errno != EINTR) break;
+      bool resized = false;
+      if (n > 0 && (p[1].revents & POLLIN)) {
+        char w[64];
+        ssize_t got;
+        while ((got = read(wake_[0], w, sizeof w)) > 0)
+          resized = resized || std::memchr(w, 'w', static_cast<size_t>(got)) != nullptr;
+      }
+      ssize_t got = 0;
+      bool closed = false;
+      if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        got = read(fd, buf, sizeof buf);
+        closed = got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
+      }
+      std::lock_guard<std::mutex> lock(mu_);
+      const int64_t t = steady_ns();  // under the lock: see take()
+      for (ssize_t i = 0; i < got; ++i) input_.bytes.emplace_back(buf[i], t);
+      input_.resized = input_.resized || resized;
+      input_.closed = input_.closed || closed;
+      if (got > 0 || resized || closed) cv_.notify_all();
+      if (stopping_ || closed) return;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    input_.closed = true;
+    cv_.notify_all();
+  }
+
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  Input input_;
+  bool stopping_ = false;
+  int wake_[2] = {-1, -1};
+};
+
+bool has_cap(const char* name) {
+  const char* cap = tigetstr(name);
+  return cap != nullptr && cap != reinterpret_cast<const char*>(-1);
 }
 
 }  // namespace
@@ -169,17 +246,16 @@ struct Terminal::Impl {
   std::deque<std::string> notices;  // waiting to be shown
   std::string notice_text;          // shown now
   bool notice_over_grid = false;
-  int notice_at = -1;  // the terminal row the notice was drawn on
+  int notice_first = 0, notice_rows = 0;  // the terminal rows the notice takes
   SteadyClock::time_point notice_until{};
   bool told_small = false;
 
   KeyDecoder decoder;
-  int early_returns = 0;
-  bool curses_may_hold_input = true;  // until a getch() has come back empty
-  // The keypad mode curses turns on at its next read also switches the
-  // numeric keypad to application codes, which some descriptions read as
-  // Home, PgUp...: once it is on, the keypad is put back to digits.
-  bool keypad_digits = false, keypad_sent = false;
+  KeyReader reader;
+  int in_fd = STDIN_FILENO;
+  FILE* tty_file = nullptr;  // /dev/tty, when the standard streams are not the terminal
+  bool input_closed = false;
+  struct sigaction saved_winch {};
   std::vector<std::string> leave;
   std::function<void()> resume_hook;
   struct sigaction saved_tstp {};
@@ -194,36 +270,60 @@ struct Terminal::Impl {
   // The window is large enough again: the hint to enlarge it goes, from the
   // screen and from the queue.
   void forget_small_window_hint();
-  // Waits for input; false when none came in time. Throws StopError when
-  // the terminal has gone away.
-  bool wait_for_input(int wait_ms);
+  // Moves what the reader has into the decoder and acts on a resize.
+  void take_input();
+  void start_reading();
+  void stop_reading();
 };
 
 void Terminal::Impl::start() {
   if (phase != Phase::fresh) return;
-  g_restore.fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
+  const char* term = std::getenv("TERM");
+  const std::string unusable =
+      std::string("No se puede usar este terminal (TERM=") + (term ? term : "") + ")";
+  FILE* out = stdout;
+  FILE* in = stdin;
+  in_fd = STDIN_FILENO;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    // Output or input redirected: the screens go to the terminal itself.
+    if (tty_file == nullptr) {
+      const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0) tty_file = fdopen(fd, "r+");
+      if (tty_file == nullptr) {
+        if (fd >= 0) close(fd);
+        phase = Phase::ended;
+        throw StopError(
+            "No hay ningún terminal: el programa necesita uno para mostrar sus pantallas"_cp437);
+      }
+    }
+    out = in = tty_file;
+    in_fd = fileno(tty_file);
+  }
+  g_restore.fd = in_fd;
   tcgetattr(g_restore.fd, &g_restore.shell_mode);
-  scr = newterm(nullptr, stdout, stdin);
+  scr = newterm(nullptr, out, in);
   if (scr == nullptr) {
     phase = Phase::ended;
-    const char* term = std::getenv("TERM");
-    throw StopError(std::string("No se puede usar este terminal (TERM=") + (term ? term : "") +
-                    ")");
+    throw StopError(unusable);
   }
   set_term(scr);
+  // A terminal that cannot place the cursor cannot show a screen.
+  if (!has_cap("cup")) {
+    endwin();
+    delscreen(scr);
+    scr = nullptr;
+    phase = Phase::ended;
+    throw StopError(unusable);
+  }
   cbreak();  // Ctrl+C stays a signal that ends the program cleanly
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  const char* smkx = tigetstr("smkx");
-  keypad_digits = smkx != nullptr && smkx != reinterpret_cast<const char*>(-1) &&
-                  std::strstr(smkx, "\033=") != nullptr;
   meta(stdscr, TRUE);
-  set_escdelay(25);
+  // Keys are read and decoded here, not by curses: the keypad stays in its
+  // normal mode, where its digits are digits.
   // Curses drops every attribute of a cell asking for one the terminal lacks.
-  const char* blink_cap = tigetstr("blink");
-  can_blink = blink_cap != nullptr && blink_cap != reinterpret_cast<const char*>(-1);
+  can_blink = has_cap("blink");
   const char* codeset = nl_langinfo(CODESET);
   utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   if (has_colors() && start_color() == OK) {
@@ -236,6 +336,36 @@ void Terminal::Impl::start() {
   build_reset_sequence();
   phase = Phase::active;
   g_restore.phase.store(1);
+  start_reading();
+}
+
+void Terminal::Impl::start_reading() {
+  struct sigaction sa {};
+  sa.sa_handler = on_resize_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &saved_winch);
+  reader.start(in_fd);
+}
+
+void Terminal::Impl::stop_reading() {
+  reader.stop();
+  sigaction(SIGWINCH, &saved_winch, nullptr);
+}
+
+void Terminal::Impl::take_input() {
+  int64_t now = 0;
+  KeyReader::Input in = reader.take(now);
+  for (auto [byte, at] : in.bytes) decoder.feed_byte(byte, at);
+  decoder.settle(now);
+  input_closed = in.closed;
+  if (in.resized && phase == Phase::active) {
+    winsize ws{};
+    if (ioctl(in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resize_term(ws.ws_row, ws.ws_col);
+    build_reset_sequence();
+    paint(true);
+  }
 }
 
 short Terminal::Impl::pair_for(int fg, int bg) {
@@ -286,9 +416,12 @@ void Terminal::Impl::forget_small_window_hint() {
   if (notice_text != kSmallWindow) return;
   notice_text.clear();
   notice_over_grid = false;
-  wmove(stdscr, notice_at, 0);
-  clrtoeol();
-  invalidate_terminal_row(notice_at);
+  for (int i = 0; i < notice_rows; ++i) {
+    wmove(stdscr, notice_first + i, 0);
+    clrtoeol();
+    invalidate_terminal_row(notice_first + i);
+  }
+  notice_rows = 0;
 }
 
 void Terminal::Impl::invalidate_terminal_row(int t) {
@@ -302,21 +435,40 @@ void Terminal::Impl::update_notice(int term_rows, int term_cols) {
   const auto now = SteadyClock::now();
   if (notice_over_grid && now < notice_until) return;  // each stays its time
   if (notices.empty() && !notice_over_grid) return;
-  if (notice_over_grid) invalidate_terminal_row(notice_at);  // the grid comes back there
+  for (int i = 0; i < notice_rows; ++i) {
+    wmove(stdscr, notice_first + i, 0);
+    clrtoeol();
+    if (notice_over_grid) invalidate_terminal_row(notice_first + i);  // the grid comes back
+  }
   notice_over_grid = false;
   notice_text.clear();
+  notice_rows = 0;
   if (notices.empty()) return;
   notice_text = std::move(notices.front());
   notices.pop_front();
-  const int row = notice_row(view, term_rows, cursor_row);
-  notice_at = row;
-  notice_over_grid = row < view.body_rows + view.pinned_rows;
-  notice_until = now + kNoticeOverGrid;
-  std::string text = utf8_to_cp437(notice_text);
-  wmove(stdscr, row, 0);
-  clrtoeol();
-  for (int x = 0; x < term_cols && x < static_cast<int>(text.size()); ++x)
-    draw_cell(row, x, Cell{static_cast<uint8_t>(text[static_cast<size_t>(x)]), 14, 0, false});
+  std::vector<std::string> lines = wrap_notice(utf8_to_cp437(notice_text), term_cols);
+  const int shown_rows = view.body_rows + view.pinned_rows;
+  const int wanted = std::max(static_cast<int>(lines.size()), 1);
+  if (term_rows - shown_rows >= wanted || view.body_rows <= 1) {
+    // Under the grid when it fits; a window of one body row has no better place.
+    notice_first = notice_row(view, term_rows, cursor_row);
+    notice_rows = std::min(wanted, std::max(term_rows - notice_first, 1));
+  } else {
+    // Over the body, on the side away from the cursor, never on the status rows.
+    notice_rows = std::min(wanted, view.body_rows);
+    notice_first = notice_row(view, term_rows, cursor_row) == 0 ? 0 : view.body_rows - notice_rows;
+  }
+  notice_over_grid = notice_first < shown_rows;
+  // Over the grid a notice stays long enough to be read, then the grid is back.
+  notice_until = now + kNoticeOverGrid * notice_rows;
+  for (int i = 0; i < notice_rows; ++i) {
+    const std::string& text = lines[static_cast<size_t>(i)];
+    wmove(stdscr, notice_first + i, 0);
+    clrtoeol();
+    for (int x = 0; x < term_cols && x < static_cast<int>(text.size()); ++x)
+      draw_cell(notice_first + i, x,
+                Cell{static_cast<uint8_t>(text[static_cast<size_t>(x)]), 14, 0, false});
+  }
 }
 
 void Terminal::Impl::paint(bool full) {
@@ -341,7 +493,7 @@ void Terminal::Impl::paint(bool full) {
   }
   update_notice(term_rows, term_cols);
   for (int t = 0; t < v.body_rows + v.pinned_rows; ++t) {
-    if (notice_over_grid && t == notice_at) continue;
+    if (notice_over_grid && t >= notice_first && t < notice_first + notice_rows) continue;
     const int r = v.grid_row_at(t);
     for (int x = 0; x < v.cols; ++x) {
       const size_t i = static_cast<size_t>((r - 1) * Screen::kCols + v.left - 1 + x);
@@ -362,17 +514,6 @@ void Terminal::Impl::paint(bool full) {
     changed = true;
   }
   if (changed) refresh();  // an idle menu presents 20 times a second
-}
-
-bool Terminal::Impl::wait_for_input(int wait_ms) {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  const int n = poll(&p, 1, wait_ms);
-  if (n < 0) return errno == EINTR;  // a resize: curses has it for us
-  if (n == 0) return false;
-  // Readable, yet curses read nothing: the end of input. Once may be a race.
-  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) || ++early_returns >= 3)
-    throw StopError("Se ha cerrado el terminal");
-  return true;
 }
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
@@ -404,7 +545,10 @@ void Terminal::suspend() {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &dfl, &m.saved_tstp);
-  if (m.was_active) endwin();
+  if (m.was_active) {
+    m.stop_reading();  // the child reads the terminal now
+    endwin();
+  }
   g_restore.phase.store(2);
   m.phase = Impl::Phase::suspended;
 }
@@ -420,8 +564,11 @@ void Terminal::resume() {
     return;
   }
   m.phase = Impl::Phase::active;
-  m.keypad_sent = false;
   g_restore.phase.store(1);
+  winsize ws{};  // the window may have changed while the child had it
+  if (ioctl(m.in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  m.start_reading();
   clearok(curscr, TRUE);  // the child drew over everything
   m.cursor_state = -1;
   m.paint(true);
@@ -450,56 +597,47 @@ void Terminal::set_resume_hook(std::function<void()> hook) {
 
 std::string Terminal::read_key(int timeout_ms) {
   Impl& m = *impl_;
-  if (m.decoder.ready()) return m.decoder.take();
+  if (m.decoder.ready() && m.phase != Impl::Phase::active) return m.decoder.take();
   m.start();
   if (m.phase != Impl::Phase::active) {
     if (timeout_ms > 0) usleep(static_cast<useconds_t>(timeout_ms) * 1000u);
     return {};
   }
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  const int64_t deadline = steady_ns() + static_cast<int64_t>(std::max(timeout_ms, 0)) * 1'000'000;
   for (;;) {
-    if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
-    // Curses is only asked for what is there (its own timed wait wakes up
-    // every few milliseconds, and even a look costs it a dozen system
-    // calls); the wait for input is one poll(). Once curses has returned
-    // nothing, it holds no input of its own until the terminal has more.
-    if (!m.decoder.pending() && !m.curses_may_hold_input) {
-      // Rounded up: a wait cut short by rounding makes callers look again at once.
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-      if (!m.wait_for_input(static_cast<int>(std::max<int64_t>(left, 0)))) return {};
-    }
-    timeout(m.decoder.pending() ? m.decoder.continuation_wait_ms() : 0);
-    const int c = getch();
-    m.curses_may_hold_input = c != ERR;
-    if (m.keypad_digits && !m.keypad_sent) {
-      m.keypad_sent = true;
-      (void)!write(g_restore.fd, "\033>", 2);  // DECKPNM
-    }
-    if (c == ERR) {
-      if (m.decoder.pending()) {
-        m.decoder.timed_out();
-      } else {
-        continue;  // waits above, or returns when the time is up
-      }
-    } else if (c == KEY_RESIZE) {
-      build_reset_sequence();
-      m.paint(true);
-    } else {
-      m.early_returns = 0;
-      if (c >= KEY_MIN) {
-        if (auto k = term_key_of(c)) m.decoder.feed_key(*k);
-      } else {
-        m.decoder.feed_byte(static_cast<uint8_t>(c));
-      }
-    }
+    m.take_input();
     if (m.decoder.ready()) return m.decoder.take();
+    if (m.input_closed && !m.decoder.pending()) throw StopError("Se ha cerrado el terminal");
+    const int64_t now = steady_ns();
+    if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
+    if (now >= deadline) return {};
+    // One sleep until a byte comes, the time is up, an Escape is decided or
+    // a notice over the grid is due to go.
+    int64_t wake = deadline;
+    if (m.decoder.pending()) wake = std::min(wake, m.decoder.settle_at_ns());
+    if (m.notice_over_grid)
+      wake = std::min<int64_t>(wake, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         m.notice_until.time_since_epoch())
+                                         .count());
+    if (m.input_closed) {  // nothing more will come: only the Escape's delay to run out
+      std::this_thread::sleep_until(SteadyClock::time_point(std::chrono::nanoseconds(wake)));
+    } else {
+      m.reader.wait(wake);
+    }
   }
+}
+
+bool Terminal::escape_waiting() {
+  Impl& m = *impl_;
+  if (m.phase != Impl::Phase::active) return m.decoder.escape_next();
+  m.take_input();
+  return m.decoder.escape_next();
 }
 
 void Terminal::restore() {
   Impl& m = *impl_;
   if (m.phase == Impl::Phase::active) {
+    m.stop_reading();
     g_restore.phase.store(0);
     endwin();
   }
@@ -507,6 +645,10 @@ void Terminal::restore() {
   if (m.scr != nullptr) {
     delscreen(m.scr);
     m.scr = nullptr;
+  }
+  if (m.tty_file != nullptr) {
+    std::fclose(m.tty_file);
+    m.tty_file = nullptr;
   }
   m.phase = Impl::Phase::ended;
 }

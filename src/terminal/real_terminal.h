@@ -1,8 +1,10 @@
 // The terminal adapter: shows the screen grid with ncursesw and reads keys as
 // PC key codes. The only file that includes <curses.h> is real_terminal.cc.
 // The terminal is taken over at the first present() or read_key(), so a
-// program that ends before it draws leaves it untouched. One Terminal at a
-// time per process.
+// program that ends before it draws leaves it untouched. Taking it over
+// throws StopError when there is no terminal, or one that cannot place the
+// cursor; when a standard stream is not the terminal, /dev/tty is used. One
+// Terminal at a time per process.
 #pragma once
 
 #include <functional>
@@ -36,7 +38,10 @@ class Terminal : public Display, public Keyboard {
   bool has_colours() const override;
   // Escape arrives after about 25 ms; Alt+1..Alt+9, Alt+0, Alt+- and Alt+=
   // give F1..F12. Throws StopError when the terminal has gone away.
+  // Bytes are read as they arrive: an Escape and a key typed after it stay
+  // two keys, however late the program looks.
   std::string read_key(int timeout_ms) override;
+  bool escape_waiting() override;
 
   // Puts the terminal back as it was; safe to call more than once and from
   // the stopping paths (errors, signals). Nothing is drawn afterwards.

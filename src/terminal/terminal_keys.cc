@@ -129,7 +129,12 @@ unsigned char alt_letter_scan(char c) {
 }
 
 void KeyDecoder::emit(std::string key) {
-  if (!key.empty()) keys_.push_back(std::move(key));
+  if (key.empty()) return;
+  // Typed ahead and not yet taken: an Escape means none of it is wanted,
+  // but an Escape before it still counts (twice leaves a sending screen).
+  if (key.size() == 1 && key[0] == kEscape)
+    std::erase_if(keys_, [](const std::string& k) { return k.size() != 1 || k[0] != kEscape; });
+  keys_.push_back(std::move(key));
 }
 
 void KeyDecoder::emit_scan(unsigned char scan_code) {
@@ -154,7 +159,14 @@ void KeyDecoder::feed_key(TermKey key) {
   emit(pc_key_for(key));
 }
 
-void KeyDecoder::feed_byte(uint8_t byte) {
+void KeyDecoder::settle(int64_t now_ns) {
+  if (pending() && now_ns >= settle_at_ns()) timed_out();
+}
+
+void KeyDecoder::feed_byte(uint8_t byte, int64_t at_ns) {
+  // Too late to be part of what was pending: that ends on its own first.
+  if (pending() && at_ns >= settle_at_ns()) timed_out();
+  if (at_ns > last_ns_) last_ns_ = at_ns;
   switch (state_) {
     case State::idle:
       plain_byte(byte);

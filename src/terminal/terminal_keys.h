@@ -1,7 +1,7 @@
 // Turns what a terminal sends into PC key codes (see Keyboard in ports.h): one
-// CP437 byte, or "\0" + scan code for an extended key. Fed the bytes the
-// terminal library did not decode itself (escape sequences, Alt combinations,
-// UTF-8) and the keys it did, so it can be tested without a terminal.
+// CP437 byte, or "\0" + scan code for an extended key. Fed the terminal's
+// bytes with their arrival times (escape sequences, Alt combinations, UTF-8),
+// or keys a terminal library decoded, so it can be tested without a terminal.
 #pragma once
 
 #include <cstdint>
@@ -42,26 +42,39 @@ std::string pc_key_for(TermKey key);
 // PC scan code for Alt with a letter (Alt+A is 30), 0 for other characters.
 unsigned char alt_letter_scan(char c);
 
-// Assembles keys from a stream of input. After each feed, take() what is
-// ready; while pending() is true the input stopped inside a sequence, and the
-// caller should wait a little (continuation_wait_ms()) for the rest and call
-// timed_out() when nothing came.
+// Assembles keys from a stream of input bytes, each with its arrival time
+// (ns on a monotonic clock). A byte belongs to the Escape, sequence or UTF-8
+// character before it only when it arrived within kFollowUpNs of the byte
+// before it: Escape and then a key typed later are two keys, never Alt+key.
+// After each feed, take() what is ready; while pending() is true the input
+// stopped inside a sequence, and settle() at settle_at_ns() or later decides.
+//
+// An Escape drops every key queued before it but other Escapes, so that it is
+// the next key taken however much was typed ahead.
 class KeyDecoder {
  public:
-  // How long the rest of a started sequence may take to arrive. An Escape has
-  // already waited for its follow-up in the terminal library, so none.
-  static constexpr int kSequenceWaitMs = 25;
+  // The escape delay: how far apart the bytes of one key may arrive.
+  static constexpr int64_t kFollowUpNs = 25'000'000;
 
-  void feed_byte(uint8_t byte);
+  void feed_byte(uint8_t byte, int64_t at_ns);
+  // A byte that arrived together with the one before it.
+  void feed_byte(uint8_t byte) { feed_byte(byte, last_ns_); }
   void feed_key(TermKey key);
   // No more input came: a lone Escape becomes 27, a cut sequence is dropped
   // (so a stray sequence never reads as Escape), a cut UTF-8 lead byte is
   // taken as Latin-1.
   void timed_out();
+  // The time is now_ns and no byte arrived since the last one fed: what is
+  // pending is decided once its follow-up can no longer come.
+  void settle(int64_t now_ns);
+  // When settle() will decide what is pending.
+  int64_t settle_at_ns() const { return last_ns_ + kFollowUpNs + 1; }
 
   bool pending() const { return state_ != State::idle; }
-  int continuation_wait_ms() const { return state_ == State::escape ? 0 : kSequenceWaitMs; }
   bool ready() const { return !keys_.empty(); }
+  // True when the next key is Escape (then every key before the last Escape
+  // is one too).
+  bool escape_next() const { return !keys_.empty() && keys_.front() == std::string(1, '\x1b'); }
   // The next key; "" when none is ready.
   std::string take();
 
@@ -82,6 +95,7 @@ class KeyDecoder {
   std::string utf8_;           // bytes of a UTF-8 sequence so far
   size_t utf8_len_ = 0;        // its expected length
   bool discard_utf8_ = false;  // the sequence came with Alt: dropped
+  int64_t last_ns_ = 0;        // arrival of the last byte fed
   std::deque<std::string> keys_;
 };
 

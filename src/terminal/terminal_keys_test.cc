@@ -156,22 +156,88 @@ INSTANTIATE_TEST_SUITE_P(Utf8, Decoding,
                                                 "a",
                                                 {"a"}}));
 
-TEST(KeyDecoderWaits, OnlyInsideASequence) {
-  // After an Escape the terminal library has already waited for what
-  // follows; inside a sequence the rest may still be on its way.
+constexpr int64_t kMs = 1'000'000;
+
+// Bytes with their arrival times in ms; settles after the last one.
+std::vector<std::string> decode_timed(const std::vector<std::pair<int, uint8_t>>& bytes) {
   KeyDecoder d;
+  std::vector<std::string> keys;
+  for (auto [at_ms, b] : bytes) {
+    d.settle(at_ms * kMs);
+    while (d.ready()) keys.push_back(d.take());
+    d.feed_byte(b, at_ms * kMs);
+    while (d.ready()) keys.push_back(d.take());
+  }
+  d.settle(d.settle_at_ns());
+  while (d.ready()) keys.push_back(d.take());
+  return keys;
+}
+
+struct TimedCase {
+  const char* name;
+  std::vector<std::pair<int, uint8_t>> bytes;
+  std::vector<std::string> keys;
+};
+
+void PrintTo(const TimedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TimedDecoding : public ::testing::TestWithParam<TimedCase> {};
+
+TEST_P(TimedDecoding, JoinsOnlyBytesThatCameTogether) {
+  EXPECT_EQ(decode_timed(GetParam().bytes), GetParam().keys);
+}
+
+// An Escape and a key typed after it are two keys, however long the program
+// took to look; within the escape delay they are one.
+INSTANTIATE_TEST_SUITE_P(
+    EscapeDelay, TimedDecoding,
+    ::testing::Values(
+        TimedCase{"alt_1_together", {{0, 0x1b}, {1, '1'}}, {fkey(1)}},
+        TimedCase{"alt_s_within_the_delay", {{0, 0x1b}, {25, 's'}}, {ext(31)}},
+        TimedCase{"escape_then_s_after_50ms", {{0, 0x1b}, {50, 's'}}, {kEsc, "s"}},
+        TimedCase{"escape_then_5_after_300ms", {{0, 0x1b}, {300, '5'}}, {kEsc, "5"}},
+        TimedCase{"escape_then_x_after_1s", {{0, 0x1b}, {1000, 'x'}}, {kEsc, "x"}},
+        TimedCase{"arrow_together", {{7, 0x1b}, {7, '['}, {7, 'A'}}, {ext(scan::kUp)}},
+        TimedCase{"arrow_cut_by_a_pause", {{0, 0x1b}, {0, '['}, {40, 'A'}}, {"A"}},
+        TimedCase{
+            "utf8_cut_by_a_pause", {{0, 0xC3}, {40, 0xB1}}, {"\xF1"}},  // no CP437 for Ã; ± has
+        TimedCase{"utf8_together", {{0, 0xC3}, {2, 0xB1}}, {"\xA4"}},
+        TimedCase{"lone_escape", {{0, 0x1b}}, {kEsc}}));
+
+TEST(KeyDecoderSettles, OnlyWhenTheFollowUpCanNoLongerCome) {
+  KeyDecoder d;
+  d.feed_byte(0x1b, 100 * kMs);
+  d.settle(110 * kMs);
+  EXPECT_TRUE(d.pending());
+  EXPECT_FALSE(d.ready());
+  EXPECT_EQ(d.settle_at_ns(), 125 * kMs + 1);
+  d.settle(d.settle_at_ns());
   EXPECT_FALSE(d.pending());
-  d.feed_byte(0x1b);
-  EXPECT_TRUE(d.pending());
-  EXPECT_EQ(d.continuation_wait_ms(), 0);
-  d.feed_byte('[');
-  EXPECT_TRUE(d.pending());
-  EXPECT_GT(d.continuation_wait_ms(), 0);
-  d.feed_byte('A');
-  EXPECT_FALSE(d.pending());
-  d.feed_byte(0xC3);
-  EXPECT_TRUE(d.pending());
-  EXPECT_GT(d.continuation_wait_ms(), 0);
+  EXPECT_EQ(d.take(), kEsc);
+}
+
+TEST(KeyDecoderEscape, DropsWhatWasTypedAheadAndIsTakenNext) {
+  // A paste not yet taken, then Escape, then a key typed after it.
+  KeyDecoder d;
+  for (char c : std::string("CQ CQ DE Q0XYZ")) d.feed_byte(static_cast<uint8_t>(c), 0);
+  d.feed_byte(0x1b, 500 * kMs);
+  d.feed_byte('E', 900 * kMs);
+  EXPECT_TRUE(d.escape_next());
+  EXPECT_EQ(d.take(), kEsc);
+  EXPECT_EQ(d.take(), "E");
+  EXPECT_FALSE(d.ready());
+}
+
+TEST(KeyDecoderEscape, UndecidedUntilTheDelayIsOver) {
+  KeyDecoder d;
+  d.feed_byte('a', 0);
+  d.feed_byte(0x1b, 10 * kMs);
+  EXPECT_FALSE(d.escape_next());  // may still be Alt+key
+  d.settle(36 * kMs);
+  EXPECT_TRUE(d.escape_next());
+  EXPECT_EQ(d.take(), kEsc);
 }
 
 TEST(KeyDecoderLibraryKeys, MapToPcCodes) {

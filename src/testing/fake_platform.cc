@@ -26,11 +26,50 @@ void FakeKeyboard::press_at(int64_t at, std::string key) {
   keys_.emplace(at, std::move(key));  // equal times keep insertion order
 }
 
+void FakeKeyboard::type_at(int64_t at, const std::string& text) {
+  for (char c : text) press_at(at, std::string(1, c));
+}
+
+void FakeKeyboard::press(std::string key) {
+  if (key == "\x1b" || !after_read_.empty()) {
+    after_read_.push_back(std::move(key));
+  } else {
+    press_at(clock_.now(), std::move(key));
+  }
+}
+
 void FakeKeyboard::type(const std::string& text) {
   for (char c : text) press(std::string(1, c));
 }
 
+void FakeKeyboard::release_typed() {
+  if (after_read_.empty()) return;
+  if (!keys_.empty() && keys_.begin()->first <= clock_.now()) return;
+  // An Escape and the keys after it, up to the next Escape.
+  do {
+    press_at(clock_.now(), std::move(after_read_.front()));
+    after_read_.pop_front();
+  } while (!after_read_.empty() && after_read_.front() != "\x1b");
+}
+
+void FakeKeyboard::drop_before_escape() {
+  release_typed();
+  const int64_t now = clock_.now();
+  auto last_escape = keys_.end();
+  for (auto it = keys_.begin(); it != keys_.end() && it->first <= now; ++it)
+    if (it->second == "\x1b") last_escape = it;
+  if (last_escape == keys_.end()) return;
+  for (auto it = keys_.begin(); it != last_escape;)
+    it = it->second == "\x1b" ? std::next(it) : keys_.erase(it);
+}
+
+bool FakeKeyboard::escape_waiting() {
+  drop_before_escape();
+  return !keys_.empty() && keys_.begin()->first <= clock_.now() && keys_.begin()->second == "\x1b";
+}
+
 std::string FakeKeyboard::read_key(int timeout_ms) {
+  drop_before_escape();
   const int64_t now = clock_.now();
   if (!keys_.empty() && keys_.begin()->first <= now) {
     std::string k = keys_.begin()->second;
@@ -39,6 +78,7 @@ std::string FakeKeyboard::read_key(int timeout_ms) {
     return k;
   }
   const int64_t deadline = now + ms(timeout_ms > 0 ? timeout_ms : 0);
+  release_typed();
   if (!keys_.empty() && keys_.begin()->first <= deadline) {
     clock_.advance_to(keys_.begin()->first);
     std::string k = keys_.begin()->second;
@@ -47,7 +87,7 @@ std::string FakeKeyboard::read_key(int timeout_ms) {
     return k;
   }
   clock_.advance_to(deadline);
-  if (keys_.empty() && timeout_ms > 0 && idle_limit > 0) {
+  if (empty() && timeout_ms > 0 && idle_limit > 0) {
     if (idle_since_ < 0) idle_since_ = now;
     if (clock_.now() - idle_since_ > idle_limit) throw KeyboardExhausted();
   }
@@ -86,7 +126,8 @@ std::string FakePlatform::row(int r) const {
 
 std::string describe(const ToneRequest& r) {
   std::ostringstream out;
-  out << (r.silent ? 'S' : 'T') << r.hz << 'x' << (r.ticks < 0 ? "-" : "") << number_digits(r.ticks);
+  out << (r.silent ? 'S' : 'T') << r.hz << 'x' << (r.ticks < 0 ? "-" : "")
+      << number_digits(r.ticks);
   return out.str();
 }
 

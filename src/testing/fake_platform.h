@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,9 +23,13 @@ namespace kv::testing {
 inline constexpr int64_t ms(double milliseconds) {
   return static_cast<int64_t>(milliseconds * static_cast<double>(kTimerHz) / 1000.0 + 0.5);
 }
-inline constexpr int64_t seconds(double s) { return ms(s * 1000.0); }
+inline constexpr int64_t seconds(double s) {
+  return ms(s * 1000.0);
+}
 // Counts of a duration in ticks, as the tone output plays it.
-inline int64_t tick_counts(float ticks) { return steps_to_counts(tick_steps(ticks)); }
+inline int64_t tick_counts(float ticks) {
+  return steps_to_counts(tick_steps(ticks));
+}
 
 class VirtualClock {
  public:
@@ -70,18 +75,34 @@ class FakeKeyboard : public Keyboard {
  public:
   explicit FakeKeyboard(VirtualClock& clock) : clock_(clock) {}
   std::string read_key(int timeout_ms) override;
+  // As the real keyboard: an Escape that has arrived by now drops the keys
+  // that arrived before it and were not read.
+  bool escape_waiting() override;
 
   // Schedules keys to arrive at virtual time `at` (in order, after earlier ones).
+  // An Escape scheduled in the middle of a tone arrives while it sounds: the
+  // tone output moves the clock.
   void press_at(int64_t at, std::string key);
-  // Keys that arrive now: each character of `text` is one key.
+  // Keys that arrive at `at` (a paste): each character of `text` is one key.
+  void type_at(int64_t at, const std::string& text);
+  // A key typed now by someone who waits for the program: an Escape (and
+  // what is pressed after it) arrives only once every key before it has been
+  // read, so it drops nothing. press_at() is for an Escape that cuts in.
+  void press(std::string key);
+  // press() for each character of `text`.
   void type(const std::string& text);
-  void press(std::string key) { press_at(clock_.now(), std::move(key)); }
-  bool empty() const { return keys_.empty(); }
+  bool empty() const { return keys_.empty() && after_read_.empty(); }
   // When the keyboard runs dry and something waits for a key, the test is
   // stuck: after this much virtual waiting read_key throws. 0 = never.
   int64_t idle_limit = seconds(3600);
 
  private:
+  void drop_before_escape();
+  void release_typed();  // the next of after_read_, once nothing arrived waits
+
+  // Keys from type() that arrive once the keyboard has been read empty.
+  std::deque<std::string> after_read_;
+
   VirtualClock& clock_;
   std::multimap<int64_t, std::string> keys_;
   int64_t idle_since_ = -1;

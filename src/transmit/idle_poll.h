@@ -1,9 +1,9 @@
 // The rhythm of kv39's waiting loops: a key is looked for, then the loop
-// waits one dot for the next. The wait is silence either way; waiting for
-// the key itself instead of queueing a dot of silence lets a character typed
-// now start at once. A dot from a damaged settings file must not stall or
-// spin the loops: a dot that plays nothing waits a short bounded time, and a
-// wait never lasts longer than the dot of the slowest speed (4 WPM).
+// waits for the next. The wait is silence either way; sleeping until the key
+// comes instead of queueing dots of silence lets a character typed now start
+// at once and costs nothing while nobody types. The dot of silence the
+// screens sound before they are drawn never lasts longer than the dot of the
+// slowest speed (4 WPM), whatever a damaged settings file holds.
 #pragma once
 
 #include <string>
@@ -18,9 +18,9 @@ inline constexpr float kMaxIdleGapTicks = kSpeedConstant / 4.0f;
 // The next key, or "" when none. Never blocks.
 std::string poll_idle_key(Session& s);
 
-// Waits one dot (at most kMaxIdleGapTicks) or until a key arrives; the key
-// stays unread for the next poll_idle_key().
-void idle_gap(Session& s);
+// Sleeps until a key arrives; the key stays unread for the next
+// poll_idle_key().
+void wait_for_key(Session& s);
 
 // Sounds one dot of silence (at most kMaxIdleGapTicks; nothing when it
 // would play nothing), as the screens do before they are drawn.

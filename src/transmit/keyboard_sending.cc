@@ -33,6 +33,7 @@ void send_memory(Session& s, size_t index) {
     }
     const std::string key = s.console.poll_key();
     if (key == kEscapeKey) {
+      s.console.cut_sound();
       build_send_screen(s);
       return;
     }
@@ -63,10 +64,13 @@ void keyboard_sending(Session& s) {
     s.console.set_caps_lock(true);
     const std::string key = poll_idle_key(s);
     if (key.empty()) {
-      idle_gap(s);
+      wait_for_key(s);
       continue;
     }
-    if (key == kEscapeKey) return;
+    if (key == kEscapeKey) {
+      s.console.cut_sound();
+      return;
+    }
     // The operator's own pause is the word gap: the blank is only echoed.
     if (key == " ") sc.print(" ");
     if (key == "-") {

@@ -79,7 +79,7 @@ TEST_P(SendingKeys, EchoRowAndKeying) {
   run(c.keys);
   EXPECT_EQ(p.row(19), c.row19);
   EXPECT_EQ(cursor(), c.cursor);
-  EXPECT_EQ(keyed(), c.keyed);
+  EXPECT_EQ(keyed(), c.keyed + "|");  // the Escape that leaves cuts what sounds
   EXPECT_EQ(p.tone.tones.front().request.hz, 20000);
   for (const auto& t : p.tone.tones) {
     if (!t.request.silent) {
@@ -214,27 +214,49 @@ TEST_F(Sending, MemoryProsignLettersAndNoUpperCasing) {
   s.settings.memories[1] = "KrsjtuaE";
   run(fkey(2));
   EXPECT_EQ(p.row(19), "K [AR]  [KN] [SK]  = E");
-  EXPECT_EQ(keyed(), "-.- .-.-. -.--. ...-.- -...- . ");
+  EXPECT_EQ(keyed(), "-.- .-.-. -.--. ...-.- -...- . |");
 }
 
 TEST_F(Sending, EmptyMemoryOnlyStartsANewRow) {
   run("E" + fkey(5) + "T");
   EXPECT_EQ(p.row(19), "E");
   EXPECT_EQ(p.row(20), "T");
-  EXPECT_EQ(keyed(), ". - ");
+  EXPECT_EQ(keyed(), ". - |");
 }
 
-TEST_F(Sending, EscapeCutsTheMemoryBeforeItsNextCharacterThenLeaves) {
+TEST_F(Sending, EscapeCutsTheMemoryWithinAnElementThenLeaves) {
   s.settings.memories[2] = "CQ CQ CQ";
   p.keyboard.press(fkey(3));
-  p.keyboard.press_at(ms(100), esc());  // while C sounds
-  p.keyboard.press_at(ms(100), esc());
+  p.keyboard.press_at(ms(100), esc());  // while the dash of C sounds
+  p.keyboard.press_at(ms(100), esc());  // the second leaves
   keyboard_sending(s);
-  EXPECT_EQ(keyed(), "-.-. ");
-  // The screen was built again: the echo is gone, the cursor waits at row 19.
+  // The dash ends; the sound is cut as the next element would start.
+  EXPECT_EQ(keyed(), "-||");
+  const auto& t = p.tone.tones;
+  ASSERT_EQ(t.size(), 6u);
+  EXPECT_EQ(testing::describe(t[3].request), "S37x0");
+  EXPECT_EQ(t[3].start, t[1].start + testing::tick_counts(s.settings.dash_ticks));
+  // The screen was built again (its dot of silence), then the second Escape.
+  EXPECT_EQ(testing::describe(t[4].request), "S20000x1.0475");
   EXPECT_EQ(p.row(19), "");
   EXPECT_EQ(p.row(4), " F1>");
-  EXPECT_EQ(testing::describe(p.tone.tones.back().request), "S20000x1.0475");
+}
+
+// A paste far ahead of the Morse, then Escape: what was typed ahead is
+// dropped, the character sounding is cut within an element, and the
+// sending screen is left.
+TEST_F(Sending, EscapeBehindAPasteLeavesWithinAnElement) {
+  p.keyboard.type_at(0, std::string(20000, 'E') + "TTTT");
+  const int64_t escape_at = testing::seconds(3) + ms(30);
+  p.keyboard.press_at(escape_at, esc());
+  keyboard_sending(s);
+  const auto& t = p.tone.tones;
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(testing::describe(t.back().request), "S37x0");
+  EXPECT_LE(t.back().start - escape_at, testing::tick_counts(s.settings.dash_ticks));
+  // Nothing was asked of the output after the cut, and no T was sent.
+  EXPECT_EQ(keyed().find('-'), std::string::npos);
+  EXPECT_TRUE(p.keyboard.empty());
 }
 
 TEST_F(Sending, SpeedKeysDuringAMemoryRaiseEachNextCharacterAndLoseNone) {

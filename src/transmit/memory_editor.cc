@@ -50,8 +50,11 @@ void edit_memories(Session& s) {
   draw_memories(s);
   for (;;) {
     const std::string key = upper_ascii(poll_idle_key(s));
-    idle_gap(s);
     s.screen().locate(20, 1);
+    if (key.empty()) {
+      wait_for_key(s);
+      continue;
+    }
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '8') {
       enter_memory(s, static_cast<size_t>(key[0] - '1'));
       draw_memories(s);

@@ -73,7 +73,10 @@ void send_text_file(Session& s) {
     }
     for (char ch : line) {
       const std::string key = text_key(ch);
-      if (s.console.poll_key() == std::string(1, kEscape)) return;
+      if (s.console.poll_key() == std::string(1, kEscape)) {
+        s.console.cut_sound();
+        return;
+      }
       // A line longer than a row goes on over the next rows; when it would
       // reach the status block, it continues on a fresh page.
       if (sc.row() >= kStatusTopRow) {

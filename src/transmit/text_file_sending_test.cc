@@ -116,7 +116,7 @@ TEST_F(TextSending, EscapeReturnsAtOnceWithoutTheEndPrompt) {
   p.keyboard.press_at(ms(100), esc());  // while the first letter sounds
   end_key_set = true;
   send("CQ CQ CQ\r\n");
-  EXPECT_EQ(keyed(), "-.-. ");
+  EXPECT_EQ(keyed(), "-|");  // cut as the dash ends
   EXPECT_EQ(p.row(1), "C");
   EXPECT_FALSE(end_prompt_shown());
   EXPECT_EQ(p.console.poll_key(), "");

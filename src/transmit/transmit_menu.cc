@@ -71,7 +71,9 @@ void draw_clock(Session& s, const std::string& date) {
 
 }  // namespace
 
-TransmitSession::TransmitSession(Console& console) : session(console, transmission_table()) {}
+TransmitSession::TransmitSession(Console& console) : session(console, transmission_table()) {
+  session.escape_cuts_sound = true;
+}
 
 void save_transmit_settings(TransmitSession& t) {
   PracticeSettings out = t.session.settings;
@@ -93,8 +95,7 @@ MenuResult transmit_menu(TransmitSession& t) {
       // Waiting takes the next key early; a key already taken is acted on
       // at once, so nothing typed after S is swallowed before kv37 reads it.
       if (key.empty()) {
-        idle_gap(s);
-        idle_gap(s);
+        s.console.unread(s.console.poll_key_until_next_second());
         continue;
       }
       if (key == "E") {

@@ -20,6 +20,7 @@ namespace kv::testing {
 struct TransmitFixture : ::testing::Test {
   TransmitFixture() : s(p.console, transmission_table()) {
     s.settings = test_settings();
+    s.escape_cuts_sound = true;  // as kv39's own session
     s.settings.tone_hz = 500;
     s.settings.pileup_min_speed = 20;
     program_function_keys(p.console);
@@ -48,13 +49,15 @@ struct TransmitFixture : ::testing::Test {
 
   // The keying as text: "." and "-" for tones, nothing for a one-dot gap
   // (between elements, or the idle rhythm), " " for a character gap, "/"
-  // for a word gap, "?" for anything else.
+  // for a word gap, "|" for a cut (0 ticks), "?" for anything else.
   std::string keyed() const {
     const PracticeSettings& st = s.settings;
     std::string out;
     for (const RecordedTone& t : p.tone.tones) {
       const float d = t.request.ticks;
-      if (!t.request.silent) {
+      if (d == 0.0f) {
+        out += '|';
+      } else if (!t.request.silent) {
         out += d < st.dash_ticks ? '.' : '-';
       } else if (d == st.dot_ticks) {
         continue;

@@ -79,10 +79,13 @@ struct Script {
   };
   std::vector<Escape> escapes;
   std::string kinds = "kv37";  // expected screen kinds, one letter each: 7, 9, s
+  // How much longer the user waits between keys: with elements of minutes,
+  // keys typed meanwhile would wait behind them, and an Escape drops them.
+  double stretch = 1;
 
   void key(FakeKeyboard& k, const std::string& key, double after_s) {
     k.press_at(at, key);
-    at += seconds(after_s);
+    at += seconds(after_s * stretch);
   }
   void escape(FakeKeyboard& k, bool may_stay = false, bool may_find_menu = false) {
     escapes.push_back({at, may_stay, may_find_menu});
@@ -99,6 +102,7 @@ class WatchedKeyboard : public Keyboard {
     if (k == std::string(1, kEscape)) escapes_read.push_back(clock_.now());
     return k;
   }
+  bool escape_waiting() override { return keys_.escape_waiting(); }
   std::vector<int64_t> escapes_read;
 
  private:
@@ -171,6 +175,7 @@ TEST_P(DamagedSettings, EveryScreenOpensAndEscapeLeavesWithinASecond) {
   for (int i = 0; i < 20; ++i) text += "CQ CQ DE Q0XYZ Q0XYZ Q0XYZ K\r\n";
   r.dir.write("T.TXT", text);
   Script script;
+  if (v.slow) script.stretch = 150;  // each key after the longest element ends
   script_session(r, script);
   const int64_t end = script.at;
   // Past the script's end the program is stuck: waiting for a key, or

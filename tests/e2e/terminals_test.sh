@@ -1,0 +1,68 @@
+# Terminals the programs cannot or must not draw on as usual: one that cannot
+# place the cursor stops with the message of an unknown one; with standard
+# output redirected the screen goes to the terminal itself and nothing to
+# the file; with no terminal at all the program says so; a notice longer than
+# a row is shown whole.
+source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
+
+KV37="$KV_BIN_DIR/kv37"
+NAME=$(printf 'Q0XYZ\377\377\377.005')
+[ -x "$KV37" ] || kv_fail "no kv37 in $KV_BIN_DIR"
+run_dir="$KV_E2E_TMP/run"
+mkdir -p "$run_dir"
+cp "$KV_SOURCE_DIR/data/settings.005" "$run_dir/$NAME"
+TITLE="MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE"
+
+for term in dumb nosuchterm; do
+  s=term-$term
+  KV_E2E_TERM=$term kv_start "$s" 100 40 "$run_dir" "$KV37"
+  status=$(kv_wait_exit "$s")
+  [ "$status" = 1 ] || kv_fail "$s: status $status, not 1"
+  kv_wait_for "$s" "No se puede usar este terminal (TERM=$term)"
+  kv_capture "$s" | grep -qF "█" && kv_fail "$s: something was drawn"
+done
+
+# Standard output into a file: the menu is on the terminal, the file empty.
+s=redirected
+kv_start "$s" 100 40 "$run_dir" bash -c 'exec "$0" > "$1"' "$KV37" "$KV_E2E_TMP/out.txt"
+kv_wait_for "$s" "$TITLE"
+kv_type "$s" s
+status=$(kv_wait_exit "$s")
+[ "$status" = 0 ] || kv_fail "$s: status $status, not 0"
+kv_check_clean "$s"
+[ -s "$KV_E2E_TMP/out.txt" ] && kv_fail "$s: the screen went into the file"
+
+# Standard input from /dev/null: keys still come from the terminal.
+s=stdin-null
+kv_start "$s" 100 40 "$run_dir" bash -c 'exec "$0" < /dev/null' "$KV37"
+kv_wait_for "$s" "$TITLE"
+kv_type "$s" s
+status=$(kv_wait_exit "$s")
+[ "$status" = 0 ] || kv_fail "$s: status $status, not 0"
+kv_check_clean "$s"
+
+# No terminal at all.
+(cd "$run_dir" && setsid -w "$KV37" < /dev/null > "$KV_E2E_TMP/none.out" 2> "$KV_E2E_TMP/none.err")
+status=$?
+[ "$status" = 1 ] || kv_fail "without a terminal: status $status, not 1"
+grep -qF "No hay ningún terminal" "$KV_E2E_TMP/none.err" || kv_fail "without a terminal: no message ($(cat "$KV_E2E_TMP/none.err"))"
+[ -s "$KV_E2E_TMP/none.out" ] && kv_fail "without a terminal: something was written to standard output"
+
+# A notice wider than the terminal is wrapped, not cut: below the grid when
+# there is room, over its last rows for a while otherwise.
+for rows in 33 31; do
+  s=notice-$rows
+  kv_start "$s" 80 "$rows" "$run_dir" env KV_SOUND=wav:/dev/full "$KV37"
+  kv_wait_for "$s" "$TITLE"
+  kv_wait_for "$s" "No space left on device" 3
+  kv_wait_for "$s" "sigue en silencio." 3
+  if [ "$rows" = 31 ]; then
+    kv_wait_gone "$s" "sigue en silencio." 15
+    kv_capture "$s" | sed -n 30p | grep -q "^████████████████" || kv_fail "$s: the grid's last row is not back"
+  fi
+  kv_type "$s" s
+  kv_wait_exit "$s" > /dev/null
+  kv_check_clean "$s"
+done
+
+echo "terminals_test: ok"
