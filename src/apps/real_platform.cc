@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "audio/real_audio.h"
 #include "platform/real_system.h"
+#include "platform/signal_release.h"
 #include "terminal/real_terminal.h"
 #include "terminal/terminal_view.h"
 
@@ -40,6 +41,7 @@ volatile sig_atomic_t g_deferred_signal = 0;
 }
 
 void on_stop_signal(int sig) {
+  run_signal_releases();  // a transmitter's key line first
   // A child program has the terminal and got the same Ctrl+C: it puts the
   // terminal back itself; we end when it is done (see the resume hook).
   if (terminal_handed_over()) {

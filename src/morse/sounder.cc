@@ -4,7 +4,9 @@
 
 namespace kv {
 
-void send_gap(Session& s, float ticks) { s.console.gap(s.settings.silent_hz, ticks); }
+void send_gap(Session& s, float ticks) {
+  s.console.gap(s.settings.silent_hz, ticks);
+}
 
 namespace {
 
@@ -15,12 +17,28 @@ constexpr float kLongestDotTicks = kSpeedConstant / 4.0f;
 constexpr float kLongestDashTicks = 3.0f * kLongestDotTicks;
 constexpr float kLongestCharPause = 99.0f;
 
-float element_ticks(float ticks, float longest) { return ticks > longest ? longest : ticks; }
+float element_ticks(float ticks, float longest) {
+  return ticks > longest ? longest : ticks;
+}
+
+// The speed the tones go at, as a rig's keyer takes it: whole words a minute.
+int keyed_wpm(const PracticeSettings& st) {
+  const float wpm = text_speed(st.dot_ticks);
+  if (!(wpm >= 1.0f)) return 1;
+  return wpm > 99.0f ? 99 : static_cast<int>(wpm + 0.5f);
+}
 
 }  // namespace
 
+void tell_speed(Session& s) {
+  if (SentText* t = s.console.platform().sent_text) t->speed(keyed_wpm(s.settings));
+}
+
 void send_morse_char(Session& s, std::string_view c) {
   const MorseEntry* e = s.table->find(c);
+  // A rig's keyer sends the text itself, word gaps included.
+  if (SentText* t = s.console.platform().sent_text; t && (e != nullptr || c == " "))
+    t->character(c, keyed_wpm(s.settings));
   if (e == nullptr) return;
   if (s.table->echo_first) s.screen().print(e->echo);
   for (size_t i = 0; i < e->pattern.size(); ++i) {

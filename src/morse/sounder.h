@@ -13,6 +13,10 @@ namespace kv {
 // table. Returns once the character gap has started. Unknown text does nothing.
 void send_morse_char(Session& s, std::string_view c);
 
+// Tells a rig's keyer, when the program keys one, the speed the tones are
+// sounded at.
+void tell_speed(Session& s);
+
 // Sounds silent_hz for `ticks`.
 void send_gap(Session& s, float ticks);
 

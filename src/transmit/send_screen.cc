@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "morse/sounder.h"
 #include "transmit/idle_poll.h"
 
 namespace kv {
@@ -31,6 +32,7 @@ void change_speed(Session& s, float step_wpm) {
   Screen& sc = s.screen();
   const int row = sc.row(), col = sc.col();
   set_working_speed(s, s.settings.pileup_min_speed + step_wpm);
+  tell_speed(s);
   draw_send_status_line(s);
   sc.set_colour(2);
   sc.locate(row, col);
