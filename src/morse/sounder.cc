@@ -4,9 +4,7 @@
 
 namespace kv {
 
-void send_gap(Session& s, float ticks) {
-  s.console.gap(s.settings.silent_hz, ticks);
-}
+void send_gap(Session& s, float ticks) { s.console.gap(s.settings.silent_hz, ticks); }
 
 namespace {
 
@@ -17,9 +15,7 @@ constexpr float kLongestDotTicks = kSpeedConstant / 4.0f;
 constexpr float kLongestDashTicks = 3.0f * kLongestDotTicks;
 constexpr float kLongestCharPause = 99.0f;
 
-float element_ticks(float ticks, float longest) {
-  return ticks > longest ? longest : ticks;
-}
+float element_ticks(float ticks, float longest) { return ticks > longest ? longest : ticks; }
 
 // The speed the tones go at, as a rig's keyer takes it: whole words a minute.
 int keyed_wpm(const PracticeSettings& st) {
