@@ -33,6 +33,17 @@ pts=$(cat "$KV_E2E_TMP/pty.name")
 
 now_ns() { "$HOLDER" now; }
 
+# Waits until the key line has closed $2 more times than it had.
+wait_keyed() {
+  local log=$1 more=$2 had
+  had=$(grep -c "DTR=1" "$log")
+  for _ in $(seq 200); do
+    [ "$(grep -c "DTR=1" "$log")" -ge $((had + more)) ] && return 0
+    sleep 0.02
+  done
+  kv_fail "the memory was not keyed"
+}
+
 # Waits until the key line has been open and unchanged for half a second.
 wait_quiet() {
   local log=$1 n=0 last=""
@@ -83,7 +94,7 @@ grep -q "RTS=1" "$log" && kv_fail "RTS was raised without ptt="
 # (today Escape acts between characters, so the character it came in
 # finishes: at most the longest one, 0.6 s at 30 WPM).
 kv_send tx M-1
-kv_wait_for tx "CQ CQ" 10
+wait_keyed "$log" 5
 t_escape=$(now_ns)
 kv_send tx Escape
 sleep 1.5
@@ -102,7 +113,7 @@ start_keyed term "$log"
 kv_type term e
 kv_wait_for term "Velocidad> 30 WPM"
 kv_send term M-1
-kv_wait_for term "CQ CQ" 10
+wait_keyed "$log" 5
 pid=$(kv_program_pid term)
 t_kill=$(now_ns)
 kill -TERM "$pid"
@@ -120,7 +131,7 @@ start_keyed kill "$log"
 kv_type kill e
 kv_wait_for kill "Velocidad> 30 WPM"
 kv_send kill M-1
-kv_wait_for kill "CQ CQ" 10
+wait_keyed "$log" 5
 pid=$(kv_program_pid kill)
 kill -KILL "$pid"
 t_kill=$(now_ns)
