@@ -42,6 +42,8 @@ class Keyer : public SentText {
   // Before `request` goes to the sound output; a 0-tick request (a cut)
   // opens the key line at once.
   virtual void sounding(const ToneRequest& request) = 0;
+  // After the sound output has taken `request`.
+  virtual void sounded(const ToneRequest&) {}
   // Silence to sound before `request` so that PTT is up its lead before the
   // element (0: none needed).
   virtual float lead_ticks_before(const ToneRequest&) { return 0; }

@@ -22,6 +22,7 @@ void KeyingToneOutput::forward(const ToneRequest& request) {
   // A cut reaches the key line before the sound: the line opens at once.
   keyer_.sounding(request);
   sound_.sound(request);
+  keyer_.sounded(request);
   tell();
 }
 

@@ -77,11 +77,48 @@ void LineKeyer::sounding(const ToneRequest& request) {
       apply(plan_.cut(now), now);
     } else {
       if (!options_.threaded) catch_up(now);
-      inflight_prev_report_ = options_.heard ? options_.heard() : 0;
-      inflight_seq_ = plan_.add(request, now, !options_.heard);
-      inflight_asked_ns_ = now;
+      // Since the latest request went out, the output reports only on it.
+      if (options_.heard)
+        if (const int64_t heard = options_.heard(); heard != 0)
+          plan_.anchor(plan_.last_seq(), heard, kReportToleranceNs);
+      plan_.add(request, now, !options_.heard);
     }
   }
+  cv_.notify_all();
+}
+
+void LineKeyer::sounded(const ToneRequest&) {
+  std::unique_lock lock(mu_);
+  if (!options_.heard || !plan_.waiting_for_anchor()) return;
+  const uint64_t seq = plan_.last_seq();
+  const int64_t asked = plan_.waiting_since_ns();
+  const int64_t give_up = clock_.now_ns() + kReportWaitNs;
+  // Nothing else goes out meanwhile: the report is this request's.
+  for (;;) {
+    lock.unlock();
+    const int64_t heard = options_.heard();
+    lock.lock();
+    if (heard != 0) {
+      plan_.anchor(seq, heard, 0);
+      latency_ns_ = std::max<int64_t>(0, heard - asked);
+      plan_.set_latency_ns(latency_ns_);
+      misses_ = 0;
+      break;
+    }
+    if (clock_.now_ns() > give_up) {
+      plan_.anchor_unreported(latency_ns_);
+      if (++misses_ >= kReportMisses) {
+        // The output lost its device: it now sounds requests when asked.
+        options_.heard = nullptr;
+        plan_.set_latency_ns(0);
+      }
+      break;
+    }
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    lock.lock();
+  }
+  lock.unlock();
   cv_.notify_all();
 }
 
@@ -122,46 +159,14 @@ void LineKeyer::catch_up(int64_t now_ns) {
   }
 }
 
-bool LineKeyer::wants_report() const {
-  return options_.heard && reported_seq_ != inflight_seq_;
-}
-
-void LineKeyer::take_report(std::unique_lock<std::mutex>& lock) {
-  const uint64_t seq = inflight_seq_;
-  const int64_t prev = inflight_prev_report_;
-  lock.unlock();
-  const int64_t heard = options_.heard();
-  lock.lock();
-  // A report that is still that of the request before, or that came while
-  // another request went out, says nothing certain; one seen twice does.
-  if (seq != inflight_seq_ || heard == 0 || heard == prev) return;
-  if (candidate_seq_ != seq || candidate_ns_ != heard) {
-    candidate_seq_ = seq;
-    candidate_ns_ = heard;
-    return;
-  }
-  reported_seq_ = seq;
-  plan_.anchor(seq, heard, kReportToleranceNs);
-  plan_.set_latency_ns(std::max<int64_t>(0, heard - inflight_asked_ns_));
-}
-
 void LineKeyer::loop() {
   sharpen_this_thread();
   std::unique_lock lock(mu_);
   while (!stopping_) {
-    if (wants_report()) take_report(lock);
     const int64_t now = clock_.now_ns();
-    if (plan_.waiting_for_anchor() && now - plan_.waiting_since_ns() > kReportWaitNs) {
-      // The output no longer reports (it lost its device): it now starts
-      // sounds when they are asked for.
-      options_.heard = nullptr;
-      plan_.set_latency_ns(0);
-      plan_.anchor_unreported(0);
-    }
     int64_t planned = now;
     apply(plan_.advance(now, &planned), planned);
-    int64_t wake = plan_.next_ns();
-    if (wants_report() || plan_.waiting_for_anchor()) wake = std::min(wake, now + kReportPollNs);
+    const int64_t wake = plan_.next_ns();
     if (wake == KeyPlan::kNever) {
       cv_.wait(lock);
       continue;

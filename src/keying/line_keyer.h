@@ -1,9 +1,11 @@
 // Keys a serial port's modem line from the tone requests: a KeyPlan carried
 // out on a thread of its own that sleeps to the planned absolute
-// CLOCK_MONOTONIC times. When the sound output reports when each request is
-// first heard, every run of sound is anchored on that report, so that the key
-// line and the sidetone coincide; the report is read again for every request
-// and corrects the anchor when the output started a run afresh.
+// CLOCK_MONOTONIC times. When the sound output reports when the first sample
+// of its latest request is heard, each run of sound is anchored on the
+// report of its first request, waited for right after that request has been
+// handed over (at most a buffer or two), so that the key line and the
+// sidetone coincide; a report found when the next request is handed over
+// corrects the run's anchor when it disagrees (the output started afresh).
 #pragma once
 
 #include <condition_variable>
@@ -28,17 +30,18 @@ class LineKeyer : public Keyer {
     // False: no thread; tests carry the plan out with run_until().
     bool threaded = true;
   };
-  // A report that disagrees with the plan by more than this starts the run
-  // anew; an output that has not reported for kReportWaitNs is taken for one
-  // that never will.
-  static constexpr int64_t kReportToleranceNs = 1'500'000;
-  static constexpr int64_t kReportWaitNs = 200'000'000;
-  static constexpr int64_t kReportPollNs = 250'000;
+  // A report that disagrees with the plan by more than this anchors the run
+  // anew. A report is waited for at most kReportWaitNs; an output that has
+  // missed kReportMisses in a row is taken for one that no longer reports.
+  static constexpr int64_t kReportToleranceNs = 500'000;
+  static constexpr int64_t kReportWaitNs = 60'000'000;
+  static constexpr int kReportMisses = 3;
 
   LineKeyer(KeyLines& lines, KeyClock& clock, Options options);
   ~LineKeyer() override;  // both lines off
 
   void sounding(const ToneRequest& request) override;
+  void sounded(const ToneRequest& request) override;
   float lead_ticks_before(const ToneRequest& request) override;
   void release() override;
   void character(std::string_view, int wpm) override { speed(wpm); }
@@ -51,10 +54,8 @@ class LineKeyer : public Keyer {
 
  private:
   void loop();
-  void apply(LineState state, int64_t planned_ns);       // under mu_
-  void catch_up(int64_t now_ns);                         // run_until under mu_
-  void take_report(std::unique_lock<std::mutex>& lock);  // under mu_
-  bool wants_report() const;
+  void apply(LineState state, int64_t planned_ns);  // under mu_
+  void catch_up(int64_t now_ns);                    // run_until under mu_
 
   KeyLines& lines_;
   KeyClock& clock_;
@@ -64,14 +65,8 @@ class LineKeyer : public Keyer {
   KeyPlan plan_;
   LineState applied_;
   bool stopping_ = false;
-  // The latest request handed to the sound output, with the report as it
-  // stood before (that of the request before), to tell the two apart.
-  uint64_t inflight_seq_ = 0;
-  int64_t inflight_asked_ns_ = 0;
-  int64_t inflight_prev_report_ = 0;
-  uint64_t reported_seq_ = 0;
-  uint64_t candidate_seq_ = 0;
-  int64_t candidate_ns_ = 0;
+  int64_t latency_ns_ = 0;  // from asking to hearing, as last reported
+  int misses_ = 0;
   std::thread thread_;
 };
 
