@@ -34,7 +34,7 @@ class LineKeyer : public Keyer {
   // anew. A report is waited for at most kReportWaitNs; an output that has
   // missed kReportMisses in a row is taken for one that no longer reports.
   static constexpr int64_t kReportToleranceNs = 500'000;
-  static constexpr int64_t kReportWaitNs = 60'000'000;
+  static constexpr int64_t kReportWaitNs = 150'000'000;
   static constexpr int kReportMisses = 3;
 
   LineKeyer(KeyLines& lines, KeyClock& clock, Options options);
