@@ -116,13 +116,14 @@ double abs_ms(int64_t ns) {
   return std::abs(static_cast<double>(ns)) / 1e6;
 }
 
-void edge_error(float wpm, double seconds) {
+void edge_error(float wpm, double seconds, bool realtime) {
   std::string notice;
   auto silent = open_tone_output("none", notice);
   MonoClock clock;
   TimedLines lines;
   {
     LineKeyer::Options o;
+    o.realtime = realtime;
     LineKeyer keyer(lines, clock, o);
     KeyingToneOutput keyed(*silent, keyer);
     send_words(keyed, wpm, seconds, false);
@@ -225,7 +226,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto load = kv::bench::start_load(4);
-  for (float wpm : {12.0f, 30.0f, 99.0f}) kv::bench::edge_error(wpm, seconds);
+  for (float wpm : {12.0f, 30.0f, 99.0f}) kv::bench::edge_error(wpm, seconds, true);
+  // Without the right to a real-time priority, as most users run.
+  kv::bench::edge_error(30.0f, seconds / 2, false);
   for (pid_t& pid : load) kv::stop_child(pid, SIGKILL);
   kv::bench::sidetone_alignment(std::min(seconds, 60.0));
   return 0;

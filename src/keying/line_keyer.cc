@@ -22,8 +22,9 @@ int64_t steps_ns(uint32_t steps) {
 
 // The keying thread wakes as close to its times as the system allows: no
 // timer slack, and a real-time priority where the user may have one.
-void sharpen_this_thread() {
+void sharpen_this_thread(bool realtime) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  if (!realtime) return;
   sched_param p{};
   p.sched_priority = 10;
   pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);  // refused without the right: fine
@@ -160,7 +161,7 @@ void LineKeyer::catch_up(int64_t now_ns) {
 }
 
 void LineKeyer::loop() {
-  sharpen_this_thread();
+  sharpen_this_thread(options_.realtime);
   std::unique_lock lock(mu_);
   while (!stopping_) {
     const int64_t now = clock_.now_ns();

@@ -29,6 +29,9 @@ class LineKeyer : public Keyer {
     std::function<int64_t()> heard;
     // False: no thread; tests carry the plan out with run_until().
     bool threaded = true;
+    // The thread asks for a real-time priority (granted to root or with
+    // CAP_SYS_NICE / an rtprio limit; refused quietly otherwise).
+    bool realtime = true;
   };
   // A report that disagrees with the plan by more than this anchors the run
   // anew. A report is waited for at most kReportWaitNs; an output that has

@@ -64,7 +64,9 @@ wait_quiet() {
 start_keyed() {
   local name=$1 log=$2
   : > "$log"
+  # Under AddressSanitizer the shim comes before its runtime: that is fine.
   kv_start "$name" 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts" LD_PRELOAD="$SHIM" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$KV39"
   kv_wait_for "$name" "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
 }
