@@ -155,6 +155,8 @@ std::vector<pid_t> start_load(int n) {
 void sidetone_alignment(double seconds) {
   const std::string after = "key line closes after the sidetone's first sample (real audio): max";
   const std::string apart = "key line and sidetone start apart (real audio): max";
+  // (An open is checked against the first sample of the gap that follows,
+  // which is the element's end only when the output kept the run going.)
   PulseServer server;
   if (!server.ready()) {
     report_missing(after, "<= 2 ms", "pulseaudio did not start");
@@ -191,29 +193,42 @@ void sidetone_alignment(double seconds) {
   }
   done = true;
   watch.join();
-  // Each edge against the report of the request that begins there.
-  std::vector<double> close_after_ms, apart_ms;
+  // Each edge against the report of the request that begins there: the
+  // first element of a run (a close) or the gap after its last (an open).
+  std::vector<double> close_after_ms, close_apart_ms, open_apart_ms;
   const auto edges = lines.edges();
   for (int64_t h : heard) {
     const TimedLines::Edge* best = nullptr;
     for (const auto& e : edges)
       if (!best || std::abs(e.made_ns - h) < std::abs(best->made_ns - h)) best = &e;
     if (!best || abs_ms(best->made_ns - h) > 10) continue;  // a gap after a gap: no edge
-    apart_ms.push_back(abs_ms(best->made_ns - h));
-    if (best->closed) close_after_ms.push_back(static_cast<double>(best->made_ns - h) / 1e6);
+    if (best->closed) {
+      close_after_ms.push_back(static_cast<double>(best->made_ns - h) / 1e6);
+      close_apart_ms.push_back(abs_ms(best->made_ns - h));
+    } else {
+      open_apart_ms.push_back(abs_ms(best->made_ns - h));
+    }
   }
+  const std::string opens = "key line opens vs the sidetone's next gap (real audio): max";
   if (close_after_ms.size() < 5) {
-    report_missing(after, "<= 2 ms", std::to_string(close_after_ms.size()) + " edges matched");
-    report_missing(apart, "<= 2 ms", std::to_string(apart_ms.size()) + " edges matched");
+    const std::string why = std::to_string(close_after_ms.size()) + " edges matched";
+    report_missing(after, "<= 2 ms", why);
+    report_missing(apart, "<= 2 ms", why);
     return;
   }
   const double worst_after = *std::max_element(close_after_ms.begin(), close_after_ms.end());
-  const double worst_apart = *std::max_element(apart_ms.begin(), apart_ms.end());
+  const double worst_apart = *std::max_element(close_apart_ms.begin(), close_apart_ms.end());
   report(after + " of " + std::to_string(close_after_ms.size()), fixed(worst_after, 3, "ms"),
          "<= 2 ms", worst_after <= 2.0);
-  report(apart + " of " + std::to_string(apart_ms.size()) + " edges (median " +
-             fixed(median(apart_ms), 3, "ms") + ")",
+  report(apart + " of " + std::to_string(close_apart_ms.size()) + " (median " +
+             fixed(median(close_apart_ms), 3, "ms") + ")",
          fixed(worst_apart, 3, "ms"), "<= 2 ms", worst_apart <= 2.0);
+  if (!open_apart_ms.empty()) {
+    const double worst = *std::max_element(open_apart_ms.begin(), open_apart_ms.end());
+    report(opens + " of " + std::to_string(open_apart_ms.size()) + " (median " +
+               fixed(median(open_apart_ms), 3, "ms") + ")",
+           fixed(worst, 3, "ms"), "<= 2 ms", worst <= 2.0);
+  }
 }
 
 }  // namespace
