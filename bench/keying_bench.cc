@@ -132,7 +132,8 @@ void edge_error(float wpm, double seconds, bool realtime) {
   for (const auto& e : lines.edges()) error_ms.push_back(abs_ms(e.made_ns - e.planned_ns));
   const std::string name = "key-line edge error vs schedule, " +
                            std::to_string(static_cast<int>(wpm)) + " WPM, " +
-                           std::to_string(error_ms.size()) + " edges beside a load";
+                           std::to_string(error_ms.size()) + " edges beside a load" +
+                           (realtime ? "" : ", normal priority");
   if (error_ms.size() < 10) {
     report_missing(name, "median <= 0.1 ms", "too few edges");
     return;
