@@ -235,6 +235,78 @@ TEST_F(KeyedSending, ReleaseOpensEverything) {
   EXPECT_EQ(lines.changes.back().at_ns, counts_ns(fake.clock.now()));
 }
 
+// An output that reports when each request is heard, 25 ms after it starts
+// (its latency), and one that never reports.
+struct KeyedWithReports : ::testing::Test {
+  static constexpr int64_t kLatencyNs = 25'000'000;
+  explicit KeyedWithReports(bool reports = true) : keyer(lines, key_clock, options(reports)) {
+    s.settings.tone_hz = 500;
+    s.settings.silent_hz = 20000;
+    s.settings.char_pause = 3;
+    s.settings.word_pause = 5;
+    dot_for_speed(s.settings, 25);
+  }
+  LineKeyer::Options options(bool reports) {
+    LineKeyer::Options o;
+    o.tail_from_speed = false;
+    o.threaded = false;
+    // The report is that of the latest request, once it has started.
+    o.heard = [this, reports]() -> int64_t {
+      if (!reports || fake.tone.tones.empty()) return 0;
+      return counts_ns(fake.tone.tones.back().start) + kLatencyNs;
+    };
+    return o;
+  }
+  void finish() {
+    fake.tone.drain();
+    keyer.run_until(KeyPlan::kNever - 1);
+  }
+  testing::FakePlatform fake;
+  CallTimes calls{fake.tone, fake.clock};
+  VirtualKeyClock key_clock{fake.clock};
+  RecordedLines lines;
+  LineKeyer keyer;
+  KeyingToneOutput out{calls, keyer};
+  Platform platform{fake.display, fake.keyboard, out, fake.wall, fake.launcher};
+  Console console{platform};
+  Session s{console, transmission_table()};
+};
+
+// Each run is anchored on the report of its first request: the key line is
+// the schedule, a latency later, however the runs fall.
+TEST_F(KeyedWithReports, KeyLineFollowsTheReportedSound) {
+  for (const char* word : {"CQ", "DE", "EA4XYZ"}) {
+    for (const char* c = word; *c; ++c) send_morse_char(s, std::string(1, *c));
+    fake.tone.drain();
+    fake.clock.advance(ms(300));  // the output runs dry: a new run
+  }
+  finish();
+  auto want = schedule_periods(fake.tone.tones, calls.asked);
+  for (Period& p : want) {
+    p.close_ns += kLatencyNs;
+    p.open_ns += kLatencyNs;
+  }
+  const auto got = keyed_periods(lines.changes);
+  EXPECT_EQ(got, want) << "got  " << show(got) << "\nwant " << show(want);
+}
+
+struct KeyedWithoutReports : KeyedWithReports {
+  KeyedWithoutReports() : KeyedWithReports(false) {}
+};
+
+// An output that stops reporting (it lost its device and sounds requests
+// when asked): after a few waits the key line follows the requests as asked.
+TEST_F(KeyedWithoutReports, FallsBackToTheRequestsAsAsked) {
+  for (const char* word : {"E", "T", "E", "T"}) {
+    send_morse_char(s, word);
+    fake.tone.drain();
+    fake.clock.advance(ms(300));
+  }
+  finish();
+  const auto got = keyed_periods(lines.changes);
+  EXPECT_EQ(got, schedule_periods(fake.tone.tones, calls.asked)) << show(got);
+}
+
 struct KeyedWithPtt : KeyedSending {
   static KeyPlan::Timing ptt() {
     KeyPlan::Timing t;

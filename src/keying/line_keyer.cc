@@ -93,9 +93,10 @@ void LineKeyer::sounded(const ToneRequest&) {
   if (!options_.heard || !plan_.waiting_for_anchor()) return;
   const uint64_t seq = plan_.last_seq();
   const int64_t asked = plan_.waiting_since_ns();
-  const int64_t give_up = clock_.now_ns() + kReportWaitNs;
-  // Nothing else goes out meanwhile: the report is this request's.
-  for (;;) {
+  // Nothing else goes out meanwhile: the report is this request's. The wait
+  // is counted in polls, so that it ends on any clock.
+  constexpr int64_t kPollNs = 100'000;
+  for (int64_t polls = 0;; ++polls) {
     lock.unlock();
     const int64_t heard = options_.heard();
     lock.lock();
@@ -106,7 +107,7 @@ void LineKeyer::sounded(const ToneRequest&) {
       misses_ = 0;
       break;
     }
-    if (clock_.now_ns() > give_up) {
+    if (polls * kPollNs > kReportWaitNs) {
       plan_.anchor_unreported(latency_ns_);
       if (++misses_ >= kReportMisses) {
         // The output lost its device: it now sounds requests when asked.
@@ -116,7 +117,7 @@ void LineKeyer::sounded(const ToneRequest&) {
       break;
     }
     lock.unlock();
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kPollNs));
     lock.lock();
   }
   lock.unlock();
