@@ -5,11 +5,12 @@
 // as the modem-line ioctl is made) against the time the plan gave it.
 // (2) Key line against sidetone on the real audio path: words with pauses
 // between them at 20 WPM through PortAudio into a private PulseAudio null
-// sink; every output time PortAudio reports for the first sample of a
-// request (the output reports only its latest request, so these are the
-// first element of each run, which the keyer anchors on, and the last gap
-// before each pause, which it has only predicted) is compared with the
-// key-line edge there, on the same clock.
+// sink, recorded from its monitor. Every key-line edge is compared with the
+// recorded tone edge (its half-amplitude crossing less the edge shape's own
+// offset), the recording placed on CLOCK_MONOTONIC by its first element; and
+// with every output time PortAudio reports for the first sample of a
+// request (it reports only its latest request: the first element of each
+// run, which the keyer anchors on, and the last gap before each pause).
 //
 //   keying_bench [SECONDS_PER_SPEED]   (default 120)
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "audio/real_audio.h"
+#include "audio/tone_renderer.h"
 #include "in_process.h"
 #include "keying/keying_tone_output.h"
 #include "keying/line_keyer.h"
@@ -38,6 +40,7 @@
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
+#include "signal_analysis.h"
 #include "testing/fake_platform.h"
 
 namespace kv::bench {
@@ -153,9 +156,74 @@ std::vector<pid_t> start_load(int n) {
   return pids;
 }
 
+// Where the envelope of a rendered element crosses half amplitude, in
+// samples from its first sample (rise) and from one past its last (fall).
+struct Shape {
+  double rise, fall;
+};
+Shape edge_shape(float wpm) {
+  ToneRenderer r;
+  const float dot = 20.95f / wpm;
+  r.submit(ToneRequest{20000, 2.0f, true});
+  const int64_t start = r.submit(ToneRequest{800, dot, false});
+  const int64_t end = r.submit(ToneRequest{20000, 2.0f, true});
+  std::vector<float> ideal(static_cast<size_t>(r.end() + 4800));
+  r.render(ideal.data(), ideal.size());
+  const auto edges = level_crossings(tone_envelope(ideal, 800, 60), ToneRenderer::kAmplitude / 2);
+  if (edges.size() != 2) return {0, 0};
+  return {edges[0].at - static_cast<double>(start), edges[1].at - static_cast<double>(end)};
+}
+
+// The key-line edges against the sidetone's edges as recorded from the
+// sink's monitor, both on CLOCK_MONOTONIC: the recording is placed on the
+// clock by its first element, where the keyer anchored on PortAudio's
+// report; every later edge is compared as it was heard.
+void recorded_alignment(const std::vector<float>& got, const std::vector<TimedLines::Edge>& edges,
+                        const Shape& shape) {
+  const std::string after = "key line closes after the sidetone's first sample (recorded): max";
+  const std::string apart = "key line and sidetone start apart (recorded): max";
+  const std::string ends = "key line opens vs the sidetone's end (recorded): max";
+  const auto heard = level_crossings(tone_envelope(got, 800, 60), ToneRenderer::kAmplitude / 2);
+  std::vector<double> rises, falls;
+  for (const Edge& e : heard) (e.rising ? rises : falls).push_back(e.at);
+  std::vector<int64_t> closes, opens;
+  for (const auto& e : edges) (e.closed ? closes : opens).push_back(e.made_ns);
+  if (rises.size() != closes.size() || falls.size() != opens.size() || closes.size() < 2) {
+    const std::string why =
+        std::to_string(rises.size()) + " tones heard, " + std::to_string(closes.size()) + " keyed";
+    report_missing(after, "<= 2 ms", why);
+    report_missing(apart, "<= 2 ms", why);
+    return;
+  }
+  const double x0 = rises[0] - shape.rise;
+  auto at_ns = [&](double boundary) {
+    return static_cast<double>(closes[0]) + (boundary - x0) * 1e9 / 48000.0;
+  };
+  std::vector<double> close_ms, close_abs_ms, open_abs_ms;
+  for (size_t i = 1; i < closes.size(); ++i) {
+    const double e = (static_cast<double>(closes[i]) - at_ns(rises[i] - shape.rise)) / 1e6;
+    close_ms.push_back(e);
+    close_abs_ms.push_back(std::fabs(e));
+  }
+  for (size_t i = 0; i < opens.size(); ++i)
+    open_abs_ms.push_back(std::fabs(static_cast<double>(opens[i]) - at_ns(falls[i] - shape.fall)) /
+                          1e6);
+  const double worst_after = *std::max_element(close_ms.begin(), close_ms.end());
+  const double worst_apart = *std::max_element(close_abs_ms.begin(), close_abs_ms.end());
+  const double worst_end = *std::max_element(open_abs_ms.begin(), open_abs_ms.end());
+  const std::string of = " of " + std::to_string(close_ms.size()) + " (median " +
+                         fixed(median(close_abs_ms), 3, "ms") + ")";
+  report(after + of, fixed(worst_after, 3, "ms"), "<= 2 ms", worst_after <= 2.0);
+  report(apart + of, fixed(worst_apart, 3, "ms"), "<= 2 ms", worst_apart <= 2.0);
+  report(ends + " of " + std::to_string(open_abs_ms.size()) + " (median " +
+             fixed(median(open_abs_ms), 3, "ms") + ")",
+         fixed(worst_end, 3, "ms"), "<= 2 ms", worst_end <= 2.0);
+}
+
 void sidetone_alignment(double seconds) {
-  const std::string after = "key line closes after the sidetone's first sample (real audio): max";
-  const std::string apart = "key line and sidetone start apart (real audio): max";
+  const std::string after =
+      "key line closes after the sidetone's first sample (PortAudio report): max";
+  const std::string apart = "key line and sidetone start apart (PortAudio report): max";
   // (An open is checked against the first sample of the gap that follows,
   // which is the element's end only when the output kept the run going.)
   PulseServer server;
@@ -164,6 +232,7 @@ void sidetone_alignment(double seconds) {
     report_missing(apart, "<= 2 ms", "pulseaudio did not start");
     return;
   }
+  server.start_recording();
   std::string notice;
   auto real = open_tone_output("", notice);
   if (!notice.empty()) {
@@ -194,6 +263,8 @@ void sidetone_alignment(double seconds) {
   }
   done = true;
   watch.join();
+  real.reset();
+  recorded_alignment(server.stop_recording(), lines.edges(), edge_shape(20));
   // Each edge against the report of the request that begins there: the
   // first element of a run (a close) or the gap after its last (an open).
   std::vector<double> close_after_ms, close_apart_ms, open_apart_ms;
@@ -210,7 +281,7 @@ void sidetone_alignment(double seconds) {
       open_apart_ms.push_back(abs_ms(best->made_ns - h));
     }
   }
-  const std::string opens = "key line opens vs the sidetone's next gap (real audio): max";
+  const std::string opens = "key line opens vs the sidetone's next gap (PortAudio report): max";
   if (close_after_ms.size() < 5) {
     const std::string why = std::to_string(close_after_ms.size()) + " edges matched";
     report_missing(after, "<= 2 ms", why);
