@@ -1,5 +1,8 @@
+#include <cstdlib>
+
 #include "apps/program_options.h"
 #include "apps/real_platform.h"
+#include "keying/real_keying.h"
 #include "transmit/transmit_program.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +11,8 @@ int main(int argc, char** argv) {
     return *status;
   }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
-    return kv::run_transmit_program(platform);
+    const char* kv_key = std::getenv("KV_KEY");
+    return kv::run_keyed(platform, kv_key ? kv_key : "",
+                         [](kv::Platform& keyed) { return kv::run_transmit_program(keyed); });
   });
 }

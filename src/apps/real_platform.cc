@@ -15,6 +15,7 @@
 #include "audio/real_audio.h"
 #include "platform/real_files.h"
 #include "platform/real_system.h"
+#include "platform/signal_release.h"
 #include "terminal/real_terminal.h"
 #include "terminal/terminal_view.h"
 
@@ -41,6 +42,7 @@ volatile sig_atomic_t g_deferred_signal = 0;
 }
 
 void on_stop_signal(int sig) {
+  run_signal_releases();  // a transmitter's key line first
   remove_unfinished_save();
   // A child program has the terminal and got the same Ctrl+C: it puts the
   // terminal back itself; we end when it is done (see the resume hook).

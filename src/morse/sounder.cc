@@ -46,6 +46,13 @@ void sound_entry(Session& s, const MorseEntry* e) {
                   element_ticks(s.settings.char_pause, kLongestCharPause));
 }
 
+// The speed the tones go at, as a rig's keyer takes it: whole words a minute.
+int keyed_wpm(const PracticeSettings& st) {
+  const float wpm = text_speed(st.dot_ticks);
+  if (!(wpm >= 1.0f)) return 1;
+  return wpm > 99.0f ? 99 : static_cast<int>(wpm + 0.5f);
+}
+
 }  // namespace
 
 void sound_morse_char(Session& s, std::string_view c) {
@@ -53,8 +60,15 @@ void sound_morse_char(Session& s, std::string_view c) {
   if (e != nullptr) sound_entry(s, e);
 }
 
+void tell_speed(Session& s) {
+  if (SentText* t = s.console.platform().sent_text) t->speed(keyed_wpm(s.settings));
+}
+
 void send_morse_char(Session& s, std::string_view c) {
   const MorseEntry* e = s.table->find(c);
+  // A rig's keyer sends the text itself, word gaps included.
+  if (SentText* t = s.console.platform().sent_text; t && (e != nullptr || c == " "))
+    t->character(c, keyed_wpm(s.settings));
   if (e == nullptr) return;
   if (s.table->echo_first) s.screen().print(e->echo);
   sound_entry(s, e);

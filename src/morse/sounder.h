@@ -19,6 +19,10 @@ void send_morse_char(Session& s, std::string_view c);
 // character only after the student has copied it.
 void sound_morse_char(Session& s, std::string_view c);
 
+// Tells a rig's keyer, when the program keys one, the speed the tones are
+// sounded at.
+void tell_speed(Session& s);
+
 // Sounds silent_hz for `ticks`.
 void send_gap(Session& s, float ticks);
 

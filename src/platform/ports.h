@@ -74,6 +74,17 @@ class ToneOutput {
   virtual void reacquire() = 0;
 };
 
+// What kv39 keys, as text: a transceiver's own keyer is told characters and
+// the working speed rather than tones.
+class SentText {
+ public:
+  virtual ~SentText() = default;
+  // A key of kv39's table (or a blank) as it is sounded, at `wpm` words a minute.
+  virtual void character(std::string_view key, int wpm) = 0;
+  // The working speed is now `wpm`.
+  virtual void speed(int wpm) = 0;
+};
+
 struct LocalTime {
   int year = 2000, month = 1, day = 1;
   double seconds_since_midnight = 0;  // with fractions
@@ -150,6 +161,7 @@ struct Platform {
   Clock& clock;
   Launcher& launcher;
   Files& files;
+  SentText* sent_text = nullptr;  // kv39 with a rig's keyer only
 };
 
 }  // namespace kv

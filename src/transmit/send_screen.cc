@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "morse/sounder.h"
 #include "transmit/idle_poll.h"
 #include "platform/cp437.h"
 
@@ -32,6 +33,7 @@ void change_speed(Session& s, float step_wpm) {
   Screen& sc = s.screen();
   const int row = sc.row(), col = sc.col();
   set_working_speed(s, s.settings.pileup_min_speed + step_wpm);
+  tell_speed(s);
   draw_send_status_line(s);
   sc.set_colour(colour::green);
   sc.locate(row, col);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/settings_file.h"
+#include "morse/sounder.h"
 #include "transmit/transmit_menu.h"
 
 namespace kv {
@@ -22,6 +23,7 @@ int run_transmit_program(Console& console, const std::filesystem::path& folder) 
     program_function_keys(console);
     t.saved_tone_hz = t.session.settings.tone_hz;
     t.saved_pileup_min_speed = t.session.settings.pileup_min_speed;
+    tell_speed(t.session);
     if (transmit_menu(t) == MenuResult::leave) return 0;
   }
 }

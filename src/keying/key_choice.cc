@@ -1,0 +1,130 @@
+#include "keying/key_choice.h"
+
+#include <charconv>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t at = text.find(sep);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+bool whole_number(std::string_view text, int lo, int hi, int& out) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool modem_line(std::string_view text, ModemLine& out) {
+  if (text == "dtr")
+    out = ModemLine::kDtr;
+  else if (text == "rts")
+    out = ModemLine::kRts;
+  else
+    return false;
+  return true;
+}
+
+// "PATH,option=value,..." after "serial:".
+bool parse_serial(std::string_view rest, KeyChoice& c, std::string& error) {
+  const auto parts = split(rest, ',');
+  c.path = std::string(parts[0]);
+  if (c.path.empty()) {
+    error = "falta el puerto serie";
+    return false;
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const std::string_view opt = parts[i];
+    const size_t eq = opt.find('=');
+    const std::string_view name = opt.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? "" : opt.substr(eq + 1);
+    bool ok = false;
+    if (name == "key")
+      ok = modem_line(value, c.key_line);
+    else if (name == "ptt")
+      ok = modem_line(value, c.ptt_line);
+    else if (name == "ptt_lead_ms")
+      ok = whole_number(value, 0, 1000, c.ptt_lead_ms);
+    else if (name == "ptt_tail_ms")
+      ok = whole_number(value, 0, 10000, c.ptt_tail_ms);
+    if (!ok) {
+      error = "opción desconocida \"" + std::string(opt) + "\"";
+      return false;
+    }
+  }
+  if (c.ptt_line == c.key_line) {
+    error = "la manipulación y el PTT no pueden ir en la misma línea";
+    return false;
+  }
+  return true;
+}
+
+bool parse_rigctld(std::string_view rest, KeyChoice& c, std::string& error) {
+  const size_t colon = rest.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 ||
+      !whole_number(rest.substr(colon + 1), 1, 65535, c.port)) {
+    error = "se espera rigctld:HOST:PUERTO";
+    return false;
+  }
+  c.host = std::string(rest.substr(0, colon));
+  return true;
+}
+
+bool parse_hamlib(std::string_view rest, KeyChoice& c, std::string& error) {
+  const size_t colon = rest.find(':');
+  if (colon == std::string_view::npos ||
+      !whole_number(rest.substr(0, colon), 1, 1000000, c.model)) {
+    error = "se espera hamlib:MODELO:PUERTO[,baud=N]";
+    return false;
+  }
+  const auto parts = split(rest.substr(colon + 1), ',');
+  c.path = std::string(parts[0]);
+  if (c.path.empty()) {
+    error = "falta el puerto del equipo";
+    return false;
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].substr(0, 5) != "baud=" ||
+        !whole_number(parts[i].substr(5), 1, 10000000, c.baud)) {
+      error = "opción desconocida \"" + std::string(parts[i]) + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+KeyChoice parse_key_choice(std::string_view kv_key, std::string& error) {
+  error.clear();
+  KeyChoice c;
+  if (kv_key.empty() || kv_key == "none") return c;
+  bool ok = false;
+  if (kv_key.starts_with("serial:")) {
+    c.kind = KeyChoice::Kind::kSerial;
+    ok = parse_serial(kv_key.substr(7), c, error);
+  } else if (kv_key.starts_with("rigctld:")) {
+    c.kind = KeyChoice::Kind::kRigctld;
+    ok = parse_rigctld(kv_key.substr(8), c, error);
+  } else if (kv_key.starts_with("hamlib:")) {
+    c.kind = KeyChoice::Kind::kHamlib;
+    ok = parse_hamlib(kv_key.substr(7), c, error);
+  } else {
+    error = "se espera none, serial:, rigctld: o hamlib:";
+  }
+  if (!ok) return KeyChoice{};
+  return c;
+}
+
+}  // namespace kv

@@ -1,0 +1,107 @@
+#include "keying/real_serial_lines.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/signal_release.h"
+
+namespace kv {
+
+namespace {
+
+// The open port, for a signal handler to reach.
+std::atomic<int> g_port_fd{-1};
+
+int line_bit(ModemLine line) {
+  switch (line) {
+    case ModemLine::kDtr:
+      return TIOCM_DTR;
+    case ModemLine::kRts:
+      return TIOCM_RTS;
+    case ModemLine::kNone:
+      break;
+  }
+  return 0;
+}
+
+// A crash lowers the lines too before the default action ends the process
+// (HUPCL would, a moment later, when the kernel closes the port).
+void on_crash(int) {
+  lower_key_lines_from_signal();
+}
+
+void install_crash_release() {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction sa {};
+    sa.sa_handler = on_crash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+}  // namespace
+
+void lower_key_lines_from_signal() {
+  const int fd = g_port_fd.load();
+  if (fd < 0) return;
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &bits);
+}
+
+std::unique_ptr<SerialKeyLines> SerialKeyLines::open(const std::string& path, ModemLine key,
+                                                     ModemLine ptt, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("no se puede abrir el puerto: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // Linux has just raised DTR and RTS: a rig wired to them would key now.
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  termios mode{};
+  if (ioctl(fd, TIOCMBIC, &bits) != 0 || tcgetattr(fd, &mode) != 0) {
+    error = "no es un puerto serie";
+    ::close(fd);
+    return nullptr;
+  }
+  mode.c_cflag |= HUPCL | CLOCAL;
+  if (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    error = std::string("no se puede preparar el puerto: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  g_port_fd.store(fd);
+  add_signal_release(lower_key_lines_from_signal);
+  install_crash_release();
+  return std::unique_ptr<SerialKeyLines>(new SerialKeyLines(fd, line_bit(key), line_bit(ptt)));
+}
+
+SerialKeyLines::SerialKeyLines(int fd, int key_bit, int ptt_bit)
+    : fd_(fd), key_bit_(key_bit), ptt_bit_(ptt_bit) {}
+
+SerialKeyLines::~SerialKeyLines() {
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd_, TIOCMBIC, &bits);
+  g_port_fd.store(-1);
+  ::close(fd_);
+}
+
+void SerialKeyLines::set(LineState state, int64_t) {
+  // Only the lines that change: on a USB adapter each call is a USB
+  // transfer, and reading the lines first would be one more.
+  const int want = (state.key ? key_bit_ : 0) | (state.ptt ? ptt_bit_ : 0);
+  int lower = raised_ & ~want;
+  int raise = want & ~raised_;
+  if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
+  if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
+  raised_ = want;
+}
+
+}  // namespace kv

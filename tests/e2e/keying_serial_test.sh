@@ -1,0 +1,146 @@
+# kv39 keying a serial key line: a pseudo-terminal stands for the port and a
+# preloaded shim gives it modem lines, logging every change with its
+# CLOCK_MONOTONIC time. Typed text and a memory are decoded from the log
+# with their timing checked; the lines are lowered as soon as the port is
+# opened and HUPCL is set on it; Escape, SIGTERM and SIGKILL leave nothing
+# keyed.
+source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
+
+KV39="$KV_BIN_DIR/kv39"
+SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
+HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
+DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
+NAME=$(printf 'Q0XYZ\377\377\377.005')
+for f in "$KV39" "$SHIM" "$HOLDER"; do [ -e "$f" ] || kv_fail "missing $f"; done
+
+run_dir="$KV_E2E_TMP/run"
+mkdir -p "$run_dir"
+# 30 WPM: lines 16, 17 and 20 of the settings file.
+awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
+     NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$run_dir/$NAME"
+# At 30 WPM a dot is 0.6983333 ticks: c = 15, n = 22 steps; a dash c = 46, n = 69.
+dot_ns=$((22 * 2048 * 1000000000 / 1193182))
+dash_ns=$((69 * 2048 * 1000000000 / 1193182))
+
+mkfifo "$KV_E2E_TMP/holder.in"
+"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
+holder=$!
+exec 7> "$KV_E2E_TMP/holder.in"
+trap 'exec 7>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
+for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
+pts=$(cat "$KV_E2E_TMP/pty.name")
+[ -e "$pts" ] || kv_fail "no pseudo-terminal"
+
+now_ns() { "$HOLDER" now; }
+
+# Waits until the key line has closed $2 more times than it had.
+wait_keyed() {
+  local log=$1 more=$2 had
+  had=$(grep -c "DTR=1" "$log")
+  for _ in $(seq 200); do
+    [ "$(grep -c "DTR=1" "$log")" -ge $((had + more)) ] && return 0
+    sleep 0.02
+  done
+  kv_fail "the memory was not keyed"
+}
+
+# Waits until the key line has been open and unchanged for half a second.
+wait_quiet() {
+  local log=$1 n=0 last=""
+  for _ in $(seq 200); do
+    cur=$(wc -l < "$log")
+    if [ "$cur" = "$last" ] && tail -n 1 "$log" | grep -q "DTR=0"; then
+      n=$((n + 1))
+      [ $n -ge 10 ] && return 0
+    else
+      n=0
+    fi
+    last=$cur
+    sleep 0.05
+  done
+  kv_fail "the key line did not come to rest"
+}
+
+start_keyed() {
+  local name=$1 log=$2
+  : > "$log"
+  # Under AddressSanitizer the shim comes before its runtime: that is fine.
+  kv_start "$name" 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts" LD_PRELOAD="$SHIM" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$KV39"
+  kv_wait_for "$name" "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+}
+
+# --- Typed text and a memory, decoded back.
+log="$KV_E2E_TMP/keyed.log"
+start_keyed tx "$log"
+# Linux raises both lines on open: the first change lowers both, and HUPCL
+# is set, before anything is keyed.
+head -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "the lines were not lowered first: $(head -n 3 "$log")"
+grep -q "HUPCL=1" "$log" || kv_fail "HUPCL is not set on the port"
+kv_type tx e
+kv_wait_for tx "Velocidad> 30 WPM"
+kv_type tx paris
+kv_wait_for tx "PARIS" 15
+wait_quiet "$log"
+kv_send tx M-2
+kv_wait_for tx "PARISQRZ? DE Q0XYZ K" 20
+wait_quiet "$log"
+text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
+  kv_fail "element or gap lengths off (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+echo "keyed: $text"
+[ "$text" = "PARIS QRZ? DE Q0XYZ K" ] || kv_fail "keyed \"$text\""
+grep -q "RTS=1" "$log" && kv_fail "RTS was raised without ptt="
+
+# --- Escape during a memory: the key line opens and nothing more is keyed
+# (today Escape acts between characters, so the character it came in
+# finishes: at most the longest one, 0.6 s at 30 WPM).
+kv_send tx M-1
+wait_keyed "$log" 5
+t_escape=$(now_ns)
+kv_send tx Escape
+sleep 1.5
+late=$(awk -v t="$t_escape" '$2 == "DTR=1" && $1 > t + 600000000' "$log" | head -n 1)
+[ -z "$late" ] || kv_fail "keyed after Escape: $late"
+tail -n 1 "$log" | grep -q "DTR=0" || kv_fail "the key line stayed closed after Escape"
+kv_send tx Escape
+kv_wait_for tx "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type tx s
+[ "$(kv_wait_exit tx)" = 0 ] || kv_fail "kv39 did not end cleanly"
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "S left a line up"
+
+# --- SIGTERM while a memory is keyed: the handler lowers the lines.
+log="$KV_E2E_TMP/term.log"
+start_keyed term "$log"
+kv_type term e
+kv_wait_for term "Velocidad> 30 WPM"
+kv_send term M-1
+wait_keyed "$log" 5
+pid=$(kv_program_pid term)
+t_kill=$(now_ns)
+kill -TERM "$pid"
+[ "$(kv_wait_exit term)" = 143 ] || kv_fail "kv39 did not end by SIGTERM"
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIGTERM left a line up: $(tail -n 2 "$log")"
+late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
+[ -z "$late" ] || kv_fail "keyed after SIGTERM: $late"
+
+# --- SIGKILL: no handler runs; what lowers the lines is the kernel, through
+# HUPCL, when it closes the port. A pseudo-terminal has no lines to lower,
+# so what can be checked is that HUPCL was set on the port and that nothing
+# was keyed after the kill.
+log="$KV_E2E_TMP/kill.log"
+start_keyed kill "$log"
+kv_type kill e
+kv_wait_for kill "Velocidad> 30 WPM"
+kv_send kill M-1
+wait_keyed "$log" 5
+pid=$(kv_program_pid kill)
+kill -KILL "$pid"
+t_kill=$(now_ns)
+[ "$(kv_wait_exit kill)" = 137 ] || kv_fail "kv39 did not end by SIGKILL"
+grep -q "HUPCL=1" "$log" || kv_fail "HUPCL was not set"
+sleep 0.5
+late=$(awk -v t="$t_kill" '$1 > t' "$log" | head -n 1)
+[ -z "$late" ] || kv_fail "the log changed after SIGKILL: $late"
+
+echo "keying_serial: ok"
