@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.settings.word_pause = 5;
   kv::dot_for_speed(s.settings, 60);
   p.keyboard.type("CQ.TXT\r");
-  if (escape_s != 255) p.keyboard.press_at(kv::testing::seconds(escape_s), "\x1B");
+  // After the name has been taken: an Escape at the prompt drops the name
+  // typed before it and waits for another, which no input here types.
+  if (escape_s != 255)
+    p.keyboard.press_at(kv::testing::seconds(escape_s) + kv::testing::ms(100), "\x1B");
   p.keyboard.press_at(kv::testing::seconds(30 * 60), "X");
   try {
     kv::send_text_file(s);

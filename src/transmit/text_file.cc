@@ -37,7 +37,11 @@ std::optional<std::vector<std::string>> read_text_file(Files& files, const fs::p
   if (!path) return std::nullopt;
   const FileContents file = files.read_file(*path, static_cast<size_t>(-1));
   if (!file.ok() || file.bytes.empty()) return std::nullopt;
-  return text_lines(file.bytes);
+  std::vector<std::string> lines = text_lines(file.bytes);
+  // Bytes that are no text (a lone byte-order mark) still make a file of one
+  // empty line, so its sending screen is drawn whole.
+  if (lines.empty()) lines.emplace_back();
+  return lines;
 }
 
 }  // namespace kv

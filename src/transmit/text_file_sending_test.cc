@@ -153,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CharCase{"InvalidUtf8KeptAsCp437", "E\xC3T\xFF\n\xC3", "ET|", ". - "}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// A file of nothing CP437 can show (a byte-order mark, an Armenian letter)
+// reads as one empty line: the sending screen is whole, status rows and all.
+class NoTextFiles : public TextSending, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NoTextFiles, ShowTheStatusRowsAndTheEndPrompt) {
+  send(GetParam());
+  EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
+  EXPECT_EQ(keyed(), "");
+  EXPECT_TRUE(end_prompt_shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NoTextFiles, ::testing::Values("\xEF\xBB\xBF", "\xD5\x9B"));
+
 TEST_F(TextSending, BinaryFileIsSentToItsEndWithinTheTextRows) {
   std::string bytes;
   for (int round = 0; round < 8; ++round)
