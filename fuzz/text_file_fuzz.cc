@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folder.write("CQ.TXT", bytes);
   const std::optional<std::vector<std::string>> read =
       kv::read_text_file(folder.files, folder.path(), "cq.txt");
-  if (size == 0 ? read.has_value() : read != lines) __builtin_trap();
+  // A file whose bytes hold no text still reads as one empty line.
+  const std::vector<std::string> expected = lines.empty() ? std::vector<std::string>{""} : lines;
+  if (size == 0 ? read.has_value() : read != expected) __builtin_trap();
   return 0;
 }
