@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "platform/ports.h"
+#include "audio/ring_deque.h"
 #include "audio/tone_schedule.h"
 
 namespace kv {
@@ -67,7 +67,7 @@ class ToneRenderer {
   };
   double gain(const Element& e, int64_t sample) const;
 
-  std::deque<Element> queue_;
+  RingDeque<Element> queue_;  // allocates only beyond its capacity: safe on the audio thread
   ToneSchedule schedule_;
   int64_t position_ = 0;
   int64_t hold_ = 0;
