@@ -18,7 +18,7 @@ namespace {
 // part of it: on the null sink this left 8.5 ms in our buffer, requested
 // 2.5 ms at a time. Less gave underruns on a busy machine.
 constexpr pa_usec_t kTargetLatencyUs = 12000;
-constexpr pa_usec_t kMinRequestUs = 2500;
+constexpr pa_usec_t kMinRequestUs = 5000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
 
 constexpr StreamToneOutput::Timing kTiming{

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace kv {
@@ -54,12 +55,17 @@ void StreamToneOutput::publish() {
   position_.store(renderer_.position(), std::memory_order_release);
 }
 
-void StreamToneOutput::wake() {
+void StreamToneOutput::wake(bool stopping) {
   // Orders what was published before the look at waiting_: with the
   // waiter's store of waiting_ before its look, one of the two sees the
   // other, so no wake-up is lost.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (waiting_.load(std::memory_order_relaxed)) ::sem_post(&wake_);
+  if (!waiting_.load(std::memory_order_relaxed)) return;
+  // Only when what the program waits for has come: one wake-up a request,
+  // not one a buffer.
+  if (stopping || position_.load(std::memory_order_relaxed) >= want_position_.load() ||
+      processed_.load(std::memory_order_relaxed) >= want_processed_.load())
+    ::sem_post(&wake_);
 }
 
 bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
@@ -95,12 +101,14 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
     idle_stopped_ns_ = now;
     idle_stopped_.store(true, std::memory_order_release);
   }
-  wake();
+  wake(stop);
   return !stop;
 }
 
 template <typename Done>
-bool StreamToneOutput::await(Done done) {
+bool StreamToneOutput::await(int64_t position, uint64_t processed, Done done) {
+  want_position_.store(position);
+  want_processed_.store(processed);
   for (;;) {
     // Set before looking, so a callback that changes things after the look
     // posts the semaphore.
@@ -185,7 +193,9 @@ bool StreamToneOutput::wait_until(int64_t sample) {
       paced_->wait_until_sample(sample);
       return true;
     }
-    if (!await([&] { return position_.load(std::memory_order_acquire) >= sample; })) return false;
+    if (!await(sample, UINT64_MAX,
+               [&] { return position_.load(std::memory_order_acquire) >= sample; }))
+      return false;
     if (!idle_stopped_.load()) return true;
     settle();
   }
@@ -213,7 +223,9 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ++pushed_;
-  if (!await([&] { return processed_.load(std::memory_order_acquire) >= pushed_; })) return;
+  if (!await(INT64_MAX, pushed_,
+             [&] { return processed_.load(std::memory_order_acquire) >= pushed_; }))
+    return;
   settle();  // it may have stopped for silence before taking the request
   const int64_t start = last_start_.load();
   if (paced_ && audible && !restart()) return;

@@ -78,15 +78,17 @@ class StreamToneOutput : public DeviceToneOutput {
  private:
   // Waits until `done()` holds, the callback stopped for silence, or the
   // stream failed (false: failure_ is set and the stream closed).
+  // `position` and `processed` say what `done()` waits for, so that the
+  // callback wakes this thread only then.
   template <typename Done>
-  bool await(Done done);
+  bool await(int64_t position, uint64_t processed, Done done);
   bool healthy();
   bool wait_until(int64_t sample);
   void settle();
   bool restart();
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
   void publish();
-  void wake();
+  void wake(bool stopping);
 
   const Timing timing_;
   bool released_ = false;
@@ -106,6 +108,8 @@ class StreamToneOutput : public DeviceToneOutput {
   std::atomic<int64_t> watch_output_ns_{0};
 
   std::atomic<bool> waiting_{false};
+  std::atomic<int64_t> want_position_{0};
+  std::atomic<uint64_t> want_processed_{0};
   sem_t wake_;
 
   SteadyPaceClock clock_;
