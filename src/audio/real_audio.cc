@@ -1,6 +1,12 @@
 #include "audio/real_audio.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/fallback_tone_output.h"
 #include "audio/paced_tone_output.h"
@@ -58,22 +64,65 @@ class PacedOutput final : public RealToneOutput {
   bool told_ = false;
 };
 
+// Opening PortAudio probes every ALSA and JACK device, tens of
+// milliseconds of a core: tried again only when that could find something
+// new, that is a card came or went, a sound server answers (ALSA's default
+// may lead to it), or a while has passed.
+class PortAudioRetries {
+ public:
+  bool worth_trying(bool server_answers) {
+    const auto now = std::chrono::steady_clock::now();
+    std::string cards = sound_cards();
+    const bool worth = server_answers || cards != cards_ || now - last_ >= kAnyway;
+    if (worth) {
+      cards_ = std::move(cards);
+      last_ = now;
+    }
+    return worth;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kAnyway{30};
+  static std::string sound_cards() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const auto& n : names) all += n + "\n";
+    return all;
+  }
+
+  std::string cards_ = sound_cards();
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 // The device the choice names: the sound server when one answers (unless
-// PortAudio is asked for), else PortAudio.
-std::unique_ptr<DeviceToneOutput> open_device(const SoundChoice& choice, std::string& error) {
+// PortAudio is asked for), else PortAudio. `retries` null: this is the
+// first try.
+std::unique_ptr<DeviceToneOutput> open_device(const SoundChoice& choice, std::string& error,
+                                              PortAudioRetries* retries = nullptr) {
   bool answered = false;
+  auto server_answers = [&] {
+    std::string ignored;
+    open_pulse_output(ignored, answered);
+    return answered;
+  };
   switch (choice.kind) {
     case SoundChoice::Kind::kPulse:
       return open_pulse_output(error, answered);
     case SoundChoice::Kind::kPortAudio:
-      return open_portaudio_output("", error);
     case SoundChoice::Kind::kNamedDevice:
-      return open_portaudio_output(choice.text, error);
+      if (retries && !retries->worth_trying(server_answers())) return nullptr;
+      return open_portaudio_output(choice.kind == SoundChoice::Kind::kPortAudio ? "" : choice.text,
+                                   error);
     default:
       break;
   }
   auto device = open_pulse_output(error, answered);
   if (device || answered) return device;
+  if (retries && !retries->worth_trying(false)) return nullptr;
   return open_portaudio_output("", error);
 }
 
@@ -104,9 +153,9 @@ std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std:
   auto device = open_device(choice, error);
   if (!device) notice = FallbackToneOutput::silent_notice(error);
   auto reopener = std::make_unique<ThreadReopener>(
-      [choice] {
+      [choice, retries = std::make_shared<PortAudioRetries>()] {
         std::string ignored;
-        auto again = open_device(choice, ignored);
+        auto again = open_device(choice, ignored, retries.get());
         // Handed over only once it plays: a sound server that has just
         // started can take a second to ask for samples, which the program
         // must not wait for.
