@@ -1,5 +1,6 @@
 // Timing and key clicks of the real audio path: random groups of the random
-// series' characters, sounded by the sounder through PortAudio into a private
+// series' characters, sounded by the sounder through each output in turn
+// (libpulse, and PortAudio through ALSA's PulseAudio plugin) into a private
 // PulseAudio null sink and recorded from its monitor, at 12, 30 and 99 WPM.
 // Every tone edge in the recording (its half-amplitude crossing, interpolated)
 // is compared directly with its exact time from the tick conversion, after
@@ -17,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "audio/real_audio.h"
+#include "audio/tone_renderer.h"
+#include "audio/tone_schedule.h"
 #include "drills/random_series.h"
 #include "in_process.h"
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
 #include "platform/console.h"
-#include "audio/real_audio.h"
 #include "platform/real_system.h"
 #include "platform/ticks.h"
-#include "audio/tone_renderer.h"
-#include "audio/tone_schedule.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
@@ -160,37 +161,39 @@ int run(double seconds) {
       report_missing(name, "", "pulseaudio did not start");
     return 0;
   }
-  for (const float wpm : {12.0f, 30.0f, 99.0f}) {
-    const std::string name = "timing " + std::to_string(static_cast<int>(wpm)) + " WPM";
-    server.start_recording();
-    std::string notice;
-    auto real = open_tone_output("", notice);
-    if (!notice.empty()) {
-      report_missing(name, "", notice);
-      continue;
+  for (const char* output : {"pulse", "portaudio"})
+    for (const float wpm : {12.0f, 30.0f, 99.0f}) {
+      const std::string which = std::string(" [") + output + "]";
+      const std::string name = "timing " + std::to_string(static_cast<int>(wpm)) + " WPM" + which;
+      server.start_recording();
+      std::string notice;
+      auto real = open_tone_output(output, notice);
+      if (!notice.empty()) {
+        report_missing(name, "", notice);
+        continue;
+      }
+      const auto requests = sound_groups(*real, wpm, seconds);
+      real.reset();
+      const auto got = server.stop_recording();
+      const Timing t = measure_timing(got, requests);
+      const bool whole = t.missing == 0 && t.edges > 0;
+      report(name + ": median error (" + std::to_string(t.edges) + " edges, " +
+                 std::to_string(t.missing) + " not found)",
+             fixed(t.median_ms, 4, "ms"), "<= 0.05 ms", whole && t.median_ms <= 0.05);
+      report(name + ": maximum error", fixed(t.max_ms, 4, "ms"), "<= 0.2 ms",
+             whole && t.max_ms <= 0.2);
+      report(name + ": drift over the run", fixed(t.drift_ms, 4, "ms"), "|drift| <= 0.02 ms",
+             whole && std::fabs(t.drift_ms) <= 0.02);
+      if (wpm == 30.0f) {
+        const size_t n = 4096;
+        const double db = far_energy_db(welch_power(sounding_part(got), n), n, kToneHz, 500);
+        report("key clicks 30 WPM: energy > 500 Hz from tone" + which, fixed(db, 1, "dB"),
+               "<= -55 dB", db <= -55);
+        const double hard = far_energy_db(welch_power(hard_keyed(requests), n), n, kToneHz, 500);
+        report("key clicks 30 WPM, hard keying (check of the measure)" + which,
+               fixed(hard, 1, "dB"), "about -23 dB", std::fabs(hard + 23) <= 5);
+      }
     }
-    const auto requests = sound_groups(*real, wpm, seconds);
-    real.reset();
-    const auto got = server.stop_recording();
-    const Timing t = measure_timing(got, requests);
-    const bool whole = t.missing == 0 && t.edges > 0;
-    report(name + ": median error (" + std::to_string(t.edges) + " edges, " +
-               std::to_string(t.missing) + " not found)",
-           fixed(t.median_ms, 4, "ms"), "<= 0.05 ms", whole && t.median_ms <= 0.05);
-    report(name + ": maximum error", fixed(t.max_ms, 4, "ms"), "<= 0.2 ms",
-           whole && t.max_ms <= 0.2);
-    report(name + ": drift over the run", fixed(t.drift_ms, 4, "ms"), "|drift| <= 0.02 ms",
-           whole && std::fabs(t.drift_ms) <= 0.02);
-    if (wpm == 30.0f) {
-      const size_t n = 4096;
-      const double db = far_energy_db(welch_power(sounding_part(got), n), n, kToneHz, 500);
-      report("key clicks 30 WPM: energy > 500 Hz from tone", fixed(db, 1, "dB"), "<= -55 dB",
-             db <= -55);
-      const double hard = far_energy_db(welch_power(hard_keyed(requests), n), n, kToneHz, 500);
-      report("key clicks 30 WPM, hard keying (check of the measure)", fixed(hard, 1, "dB"),
-             "about -23 dB", std::fabs(hard + 23) <= 5);
-    }
-  }
   return 0;
 }
 

@@ -1,8 +1,9 @@
 // Latency of keyboard sending on the real audio path: kv39's keyboard
-// sending, run in-process at the delivered settings on PortAudio into a
-// private PulseAudio null sink; from the moment a key is read to the moment
-// its first sample leaves the device, as PortAudio reports its output time.
-// Also the device's own latency: a tone asked of an idle output.
+// sending, run in-process at the delivered settings into a private
+// PulseAudio null sink, through each output in turn (libpulse, and PortAudio
+// through ALSA's PulseAudio plugin); from the moment a key is read to the
+// moment its first sample leaves the device, as the output reports its
+// output time. Also the device's own latency: a tone asked of an idle output.
 //
 //   latency_bench SOURCE_DIR [KEYS]   (default 200)
 #include <algorithm>
@@ -15,16 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "audio/real_audio.h"
+#include "core/settings_file.h"
 #include "in_process.h"
 #include "morse/morse_table.h"
 #include "platform/console.h"
-#include "audio/real_audio.h"
 #include "platform/real_files.h"
 #include "platform/real_system.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
-#include "core/settings_file.h"
 #include "testing/fake_platform.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/send_screen.h"
@@ -116,13 +117,13 @@ std::vector<double> idle_output_latency(RealToneOutput& real, int count) {
 
 void report_latency(const std::string& name, const std::vector<double>& ms, size_t wanted) {
   if (ms.size() < wanted) {
-    report_missing(name, "<= 12 ms",
+    report_missing(name, "<= 8 / 12 ms",
                    std::to_string(ms.size()) + " of " + std::to_string(wanted) + " measured");
     return;
   }
   const double med = median(ms), p99 = percentile(ms, 99);
-  report(name + ": median of " + std::to_string(ms.size()), fixed(med, 2, "ms"), "<= 12 ms",
-         med <= 12);
+  report(name + ": median of " + std::to_string(ms.size()), fixed(med, 2, "ms"), "<= 8 ms",
+         med <= 8);
   report(name + ": 99th percentile", fixed(p99, 2, "ms"), "<= 12 ms", p99 <= 12);
 }
 
@@ -136,22 +137,26 @@ int run(const fs::path& source, int keys) {
   fs::remove_all(folder);
 
   PulseServer server;
-  const std::string name = "latency key read to sound (kv39 keyboard sending)";
-  if (!server.ready()) {
-    report_missing(name, "<= 12 ms", "pulseaudio did not start");
-    return 0;
+  for (const char* output : {"pulse", "portaudio"}) {
+    const std::string which = std::string(" [") + output + "]";
+    const std::string name = "latency key read to sound (kv39 keyboard sending)" + which;
+    if (!server.ready()) {
+      report_missing(name, "<= 8 / 12 ms", "pulseaudio did not start");
+      continue;
+    }
+    std::string notice;
+    auto real = open_tone_output(output, notice);
+    if (!notice.empty()) {
+      report_missing(name, "<= 8 / 12 ms", notice);
+      continue;
+    }
+    real->set_notice([](std::string_view text) {
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    });
+    report_latency(name, keyboard_sending_latency(*real, file, keys), static_cast<size_t>(keys));
+    report_latency("latency tone asked of an idle output" + which, idle_output_latency(*real, 100),
+                   100);
   }
-  std::string notice;
-  auto real = open_tone_output("", notice);
-  if (!notice.empty()) {
-    report_missing(name, "<= 12 ms", notice);
-    return 0;
-  }
-  real->set_notice([](std::string_view text) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  });
-  report_latency(name, keyboard_sending_latency(*real, file, keys), static_cast<size_t>(keys));
-  report_latency("latency tone asked of an idle output", idle_output_latency(*real, 100), 100);
   return 0;
 }
 

@@ -1,8 +1,8 @@
-// The real programs on a pseudo-terminal, sounding through PortAudio into a
-// private PulseAudio null sink: start-up (exec to menu drawn, median of 20),
-// the share of a core each uses while it waits in a screen and while it
-// sounds a drill at 30 WPM, and the help pager on a 100 MB file (time to the
-// first page, peak memory).
+// The real programs on a pseudo-terminal, sounding into a private PulseAudio
+// null sink: start-up (exec to menu drawn, median of 20), the share of a core
+// each uses while it waits in a screen (default output) and while it sounds
+// a drill at 30 WPM (through libpulse, and through PortAudio), and the help
+// pager on a 100 MB file (time to the first page, peak memory).
 //
 //   programs_bench BIN_DIR SOURCE_DIR [SECONDS]   (default 10)
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings_file.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
-#include "core/settings_file.h"
 
 namespace kv::bench {
 namespace {
@@ -67,10 +67,11 @@ struct Screen {
   std::string ready;
   std::string goal;
   double limit;
+  std::vector<std::string> env = {};  // "K=V"
 };
 
 void measure(const std::string& bin, const Screen& w, double seconds) {
-  PtySession s(bin + "/" + w.program, w.folder, {}, w.args);
+  PtySession s(bin + "/" + w.program, w.folder, w.env, w.args);
   if (!s.wait_for(w.ready, 10s)) return report_missing(w.name, w.goal, "screen not shown");
   if (!w.keys.empty()) {
     s.send(w.keys);
@@ -191,17 +192,21 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        "TRANSMISION",
        kWaitGoal,
        0.05},
-      {"cpu kv37 sounding the random series at 30 WPM",
-       "kv37",
-       wpm30.string(),
-       {},
-       "A",
-       "PPM",
-       kMenuTitle,
-       "<= 5 %",
-       5},
   };
-  for (const auto& w : screens) measure(bin, w, seconds);
+  std::vector<Screen> all = screens;
+  for (const char* output : {"pulse", "portaudio"}) {
+    all.push_back({std::string("cpu kv37 sounding the random series at 30 WPM [") + output + "]",
+                   "kv37",
+                   wpm30.string(),
+                   {},
+                   "A",
+                   "PPM",
+                   kMenuTitle,
+                   "<= 1.2 %",
+                   1.2,
+                   {std::string("KV_SOUND=") + output}});
+  }
+  for (const auto& w : all) measure(bin, w, seconds);
   big_help_file(bin, root);
   fs::remove_all(root);
   return 0;

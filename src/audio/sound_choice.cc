@@ -9,6 +9,8 @@ SoundChoice parse_sound_choice(std::string_view kv_sound) {
   using Kind = SoundChoice::Kind;
   if (kv_sound.empty()) return {Kind::kDefaultDevice, ""};
   if (kv_sound == "none") return {Kind::kSilent, ""};
+  if (kv_sound == "pulse") return {Kind::kPulse, ""};
+  if (kv_sound == "portaudio") return {Kind::kPortAudio, ""};
   if (kv_sound.starts_with("wav:")) {
     std::string path(kv_sound.substr(4));
     // "wav:" alone names no file: silent, as close as it gets.

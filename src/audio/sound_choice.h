@@ -1,6 +1,8 @@
 // What the KV_SOUND setting asks for: the default audio device (unset or
-// empty), "none" (silent, in real time), "wav:PATH" (silent, recorded to
-// PATH), or any other text: the output device whose name contains it.
+// empty: the sound server when one answers, else PortAudio's default),
+// "pulse" or "portaudio" (that output only), "none" (silent, in real time),
+// "wav:PATH" (silent, recorded to PATH), or any other text: the PortAudio
+// output device whose name contains it.
 #pragma once
 
 #include <string>
@@ -9,7 +11,7 @@
 namespace kv {
 
 struct SoundChoice {
-  enum class Kind { kDefaultDevice, kNamedDevice, kSilent, kWav };
+  enum class Kind { kDefaultDevice, kNamedDevice, kSilent, kWav, kPulse, kPortAudio };
   Kind kind = Kind::kDefaultDevice;
   std::string text;  // device name part, or WAV path
   bool operator==(const SoundChoice&) const = default;

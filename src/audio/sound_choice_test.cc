@@ -27,6 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"wav:", {Kind::kSilent, ""}},
                       ChoiceCase{"USB Audio", {Kind::kNamedDevice, "USB Audio"}},
                       ChoiceCase{"None", {Kind::kNamedDevice, "None"}},
+                      ChoiceCase{"pulse", {Kind::kPulse, ""}},
+                      ChoiceCase{"portaudio", {Kind::kPortAudio, ""}},
+                      ChoiceCase{"Pulse", {Kind::kNamedDevice, "Pulse"}},
+                      ChoiceCase{"pulseaudio", {Kind::kNamedDevice, "pulseaudio"}},
                       ChoiceCase{"wave", {Kind::kNamedDevice, "wave"}}));
 
 TEST(DeviceNameMatches, PartOfTheNameIgnoringCase) {

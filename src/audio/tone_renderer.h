@@ -13,9 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "platform/ports.h"
+#include "audio/ring_deque.h"
 #include "audio/tone_schedule.h"
 
 namespace kv {
@@ -82,7 +82,7 @@ class ToneRenderer {
   // unless the fall has begun to sound.
   void fit_fall(int64_t silence);
 
-  std::deque<Tone> tones_;  // audible tones only, in order, their sounds apart
+  RingDeque<Tone> tones_;  // audible tones only, in order, their sounds apart; allocates only beyond its capacity
   ToneSchedule schedule_;
   int64_t position_ = 0;
   int64_t hold_ = 0;

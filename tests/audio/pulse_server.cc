@@ -80,24 +80,38 @@ PulseServer::PulseServer() {
   ::setenv("PULSE_STATE_PATH", (dir_ / "home").c_str(), 1);
   ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
   ::unsetenv("KV_SOUND_WAV_SESSION");
+  ready_ = start_daemon();
+}
+
+bool PulseServer::start_daemon() {
   daemon_ =
       spawn_child({"pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
                    "--use-pid-file=false", "--disable-shm=true", "--log-target=stderr", "-L",
                    "module-null-sink sink_name=null rate=48000 channels=1 format=float32le", "-L",
                    "module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
                   dir_ / "pulseaudio.log");
-  for (int i = 0; i < 100 && !ready_; ++i) {
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
     std::this_thread::sleep_for(100ms);
-    ready_ = wait_child(spawn_child({"pactl", "info"}, dir_ / "pactl.log")) == 0;
+    up = wait_child(spawn_child({"pactl", "info"}, dir_ / "pactl.log")) == 0;
   }
   // An idle null sink renders in long blocks and stalls a new stream: keep
   // a client playing silence with a short latency.
-  if (ready_) {
+  if (up) {
     keep_alive_ = spawn_child({"pacat", "--latency-msec=10", "--rate=48000", "--channels=1",
                                "--format=float32le", "--raw", "/dev/zero"},
                               dir_ / "pacat.log");
     std::this_thread::sleep_for(500ms);  // connected and playing
   }
+  return up;
+}
+
+bool PulseServer::restart_server() {
+  stop_child(recorder_, SIGKILL);
+  stop_child(keep_alive_, SIGKILL);
+  stop_child(daemon_, SIGKILL);
+  ready_ = start_daemon();
+  return ready_;
 }
 
 PulseServer::~PulseServer() {

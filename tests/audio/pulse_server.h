@@ -39,9 +39,13 @@ class PulseServer {
   // Stops recording after the tail has come through; the samples, 48 kHz mono.
   std::vector<float> stop_recording();
   void kill_server();
+  // Starts the server again on the same socket, as a restarted sound server
+  // comes back; true once it answers.
+  bool restart_server();
 
  private:
   static void remove_leftovers();
+  bool start_daemon();
 
   static inline int count_ = 0;
   std::filesystem::path dir_;

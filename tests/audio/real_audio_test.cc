@@ -23,9 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ticks.h"
+#include "audio/fallback_tone_output.h"
 #include "audio/tone_renderer.h"
 #include "audio/tone_schedule.h"
+#include "platform/ticks.h"
 #include "pulse_server.h"
 
 // The ALSA plugins PortAudio loads keep allocations that become unreachable
@@ -110,6 +111,10 @@ Mismatch compare(const std::vector<float>& got, int64_t offset, const std::vecto
   return m;
 }
 
+int64_t samples_of_ticks(float ticks) {
+  return sample_at_counts(steps_to_counts(tick_steps(ticks)));
+}
+
 ToneRequest tone(int hz, float ticks) {
   return ToneRequest{hz, ticks, false};
 }
@@ -117,10 +122,15 @@ ToneRequest gap(float ticks) {
   return ToneRequest{800, ticks, true};
 }
 
-class RealAudio : public ::testing::Test {
+// Each test runs on both outputs: the sound server through libpulse, and
+// PortAudio through ALSA's PulseAudio plugin.
+class RealAudio : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.ready()) << "pulseaudio did not start:\n" << server_.log();
+  }
+  std::unique_ptr<RealToneOutput> open(std::string& notice) {
+    return open_tone_output(GetParam(), notice);
   }
   PulseServer server_;
 };
@@ -128,7 +138,7 @@ class RealAudio : public ::testing::Test {
 // What the device plays is what was asked for, sample for sample: tones and
 // gaps back to back at every speed's lengths, edges shaped, gaps silent;
 // after release and reacquire the first tone is whole.
-TEST_F(RealAudio, RecordingMatchesTheRequestsToTheSample) {
+TEST_P(RealAudio, RecordingMatchesTheRequestsToTheSample) {
   const float dot20 = 20.95f / 20, dot40 = 20.95f / 40, dot99 = 20.95f / 99;
   const std::vector<ToneRequest> first = {tone(800, dot20),
                                           gap(dot20),
@@ -154,7 +164,7 @@ TEST_F(RealAudio, RecordingMatchesTheRequestsToTheSample) {
 
   server_.start_recording();
   std::string notice;
-  auto out = open_tone_output("", notice);
+  auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
   for (const auto& r : first) out->sound(r);
   out->drain();
@@ -195,10 +205,10 @@ TEST_F(RealAudio, RecordingMatchesTheRequestsToTheSample) {
 
 // A cut ends the sounding tone within a millisecond, without a click; what
 // follows starts a new run.
-TEST_F(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
+TEST_P(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
   server_.start_recording();
   std::string notice;
-  auto out = open_tone_output("", notice);
+  auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
   out->sound(tone(700, 3));  // 170 ms
   std::this_thread::sleep_for(60ms);
@@ -267,7 +277,7 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
 // for the next tone: silent requests meanwhile take their real time, a tone
 // asked during such silence comes when it should, and every first tone after
 // a stop is whole and exact, also after release and reacquire.
-TEST_F(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
+TEST_P(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
   const double tick_ms = 33 * 2048 * 1000.0 / 1193182;
   const double lead_ms = 512 * 1000.0 / 48000;
   const std::vector<ToneRequest> before = {tone(800, 1), gap(0.5f), tone(800, 0.5f)};
@@ -279,7 +289,7 @@ TEST_F(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
 
   server_.start_recording();
   std::string notice;
-  auto out = open_tone_output("", notice);
+  auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
   for (const auto& r : before) out->sound(r);
   out->drain();
@@ -328,9 +338,9 @@ TEST_F(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
 
 // The sound server vanishing mid-play leaves the program running: requests
 // go on in real time, silently, and the user is told once.
-TEST_F(RealAudio, DeviceLostWhilePlayingFallsBackToSilenceAndTellsOnce) {
+TEST_P(RealAudio, DeviceLostWhilePlayingFallsBackToSilenceAndTellsOnce) {
   std::string notice;
-  auto out = open_tone_output("", notice);
+  auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
   std::vector<std::string> told;
   out->set_notice([&](std::string_view text) { told.emplace_back(text); });
@@ -349,8 +359,85 @@ TEST_F(RealAudio, DeviceLostWhilePlayingFallsBackToSilenceAndTellsOnce) {
   EXPECT_NE(told[0].find("Sin sonido"), std::string::npos) << told[0];
 }
 
+// Bursts of sound in a recording: where each starts, its length, its pitch.
+struct Burst {
+  int64_t start, length;
+  double hz;
+};
+std::vector<Burst> bursts(const std::vector<float>& s) {
+  std::vector<Burst> found;
+  for (int64_t at = onset(s, 0, 2 * kLsb); at >= 0; at = onset(s, at, 2 * kLsb)) {
+    const int64_t end = burst_end(s, at, 2 * kLsb);
+    int crossings = 0;
+    for (int64_t i = at; i < end; ++i)
+      crossings += (s[static_cast<size_t>(i)] < 0) != (s[static_cast<size_t>(i + 1)] < 0);
+    found.push_back({at, end + 1 - at, crossings / 2.0 * 48000.0 / static_cast<double>(end - at)});
+    at = end + 1;
+  }
+  return found;
+}
+
+// The sound server killed in the middle of a drill and started again: the
+// drill goes on silently, the user is told, and once the new server answers
+// the drill's tones sound on it again, whole and evenly spaced, with a
+// notice.
+TEST_P(RealAudio, SoundComesBackAfterTheServerRestarts) {
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  std::vector<std::string> told;
+  out->set_notice([&](std::string_view text) { told.emplace_back(text); });
+  const float dot = 0.5f;  // about 28 ms: 1318 samples
+  auto drill_for = [&](std::chrono::milliseconds how_long) {
+    const auto end = std::chrono::steady_clock::now() + how_long;
+    while (std::chrono::steady_clock::now() < end) {
+      out->sound(tone(800, dot));
+      out->sound(gap(dot));
+    }
+  };
+  // The server's processes die with the thread that starts them: the drill
+  // runs on a thread of its own, the server is handled from this one.
+  std::thread drill([&] { drill_for(8000ms); });
+  std::this_thread::sleep_for(1000ms);
+  server_.kill_server();
+  std::this_thread::sleep_for(1000ms);
+  const bool back = server_.restart_server();
+  if (back) server_.start_recording();
+  drill.join();
+  ASSERT_TRUE(back) << "pulseaudio did not start again:\n" << server_.log();
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("Sin sonido"), std::string::npos) << told[0];
+  EXPECT_EQ(told[1], FallbackToneOutput::kBackNotice);
+  const auto found = bursts(got);
+  ASSERT_GE(found.size(), 20u) << "the drill's tones did not come back";
+  // Each sounds a dot, and its edges half an edge either side of it.
+  const int64_t length = samples_of_ticks(dot) + ToneRenderer::kEdgeSamples;
+  const double exact_length =
+      static_cast<double>(steps_to_counts(tick_steps(dot))) * 48000 / kTimerHz;
+  auto whole = [&](const Burst& b) {
+    return std::fabs(b.hz - 800) <= 15 && std::abs(b.length - length) <= 8;
+  };
+  // The first tones back are whole and evenly spaced from the first: no
+  // click, nothing cut, no gap or drift where the device came back (onsets
+  // found by level move a few samples with the sine's phase).
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_TRUE(whole(found[i])) << "burst " << i << ": " << found[i].hz << " Hz, "
+                                 << found[i].length << " samples";
+    EXPECT_NEAR(static_cast<double>(found[i].start - found[0].start),
+                static_cast<double>(i) * 2 * exact_length, 4)
+        << "burst " << i;
+  }
+  // A server just started can drop a buffer under load; the tones go on.
+  const auto whole_count = std::count_if(found.begin(), found.end(), whole);
+  EXPECT_GE(static_cast<double>(whole_count), 0.9 * static_cast<double>(found.size()));
+}
+
 // Opening and closing the device prints nothing on stderr (the terminal).
-TEST_F(RealAudio, SoundLibrariesKeepQuietOnStderr) {
+TEST_P(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   const fs::path capture = fs::temp_directory_path() / ("kv_stderr_" + std::to_string(::getpid()));
   std::fflush(stderr);
   const int saved = ::dup(2);
@@ -359,7 +446,7 @@ TEST_F(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   ::close(fd);
   {
     std::string notice;
-    auto out = open_tone_output("", notice);
+    auto out = open(notice);
     out->sound(tone(800, 0.2f));
     out->drain();
     out->release();
@@ -374,6 +461,9 @@ TEST_F(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   EXPECT_EQ(read_text(capture), "");
   fs::remove(capture);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio, ::testing::Values("pulse", "portaudio"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 // Samples of a WAV file as our writer makes it (mono 16 bit), checking that
 // its header's sizes agree with the file.
@@ -392,24 +482,6 @@ std::vector<float> read_wav(const fs::path& p) {
   for (size_t i = 44; i + 1 < b.size(); i += 2)
     samples.push_back(static_cast<int16_t>(b[i] | b[i + 1] << 8) / 32768.0f);
   return samples;
-}
-
-// Bursts of sound in a recording: where each starts, its length, its pitch.
-struct Burst {
-  int64_t start, length;
-  double hz;
-};
-std::vector<Burst> bursts(const std::vector<float>& s) {
-  std::vector<Burst> found;
-  for (int64_t at = onset(s, 0, 2 * kLsb); at >= 0; at = onset(s, at, 2 * kLsb)) {
-    const int64_t end = burst_end(s, at, 2 * kLsb);
-    int crossings = 0;
-    for (int64_t i = at; i < end; ++i)
-      crossings += (s[static_cast<size_t>(i)] < 0) != (s[static_cast<size_t>(i + 1)] < 0);
-    found.push_back({at, end + 1 - at, crossings / 2.0 * 48000.0 / static_cast<double>(end - at)});
-    at = end + 1;
-  }
-  return found;
 }
 
 // With wav:PATH the first program starts the recording over, a child program

@@ -1,0 +1,258 @@
+#include "audio/real_pulse_output.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "audio/stream_tone_output.h"
+
+namespace kv {
+
+namespace {
+
+// What we ask of the server: the whole way to the speaker, and how little
+// it may ask for at a time. With ADJUST_LATENCY the server gives the sink
+// part of it: on the null sink this left 8.5 ms in our buffer, requested
+// 2.5 ms at a time. Less gave underruns on a busy machine.
+constexpr pa_usec_t kTargetLatencyUs = 12000;
+constexpr pa_usec_t kMinRequestUs = 5000;
+constexpr auto kConnectLimit = std::chrono::seconds(2);
+
+constexpr StreamToneOutput::Timing kTiming{
+    480,  // 10 ms: at least twice what one write request asks for
+    // A new stream, and a corked one started again, make the sink rewind
+    // what it had rendered to mix us in at once; the recording of the first
+    // milliseconds can come out twice. Silence there loses nothing.
+    2880,  // 60 ms
+    480,
+};
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class PulseOutput final : public StreamToneOutput {
+ public:
+  PulseOutput() : StreamToneOutput(kTiming) {}
+  ~PulseOutput() override { close_stream(true); }
+
+  bool server_answered() const { return server_answered_; }
+
+ private:
+  bool open_stream(std::string& error) override;
+  void pause_stream() override;
+  bool resume_stream(std::string& error) override;
+  void close_stream(bool abandon) override;
+  std::string stream_trouble() override {
+    return broken_.load() ? "el servidor de sonido dejó de sonar" : "";
+  }
+  double tail_latency_s() override { return static_cast<double>(latency_us_.load()) / 1e6; }
+
+  // Waits, holding the mainloop lock, until `done()` or the time limit.
+  template <typename Done>
+  bool wait_locked(Done done);
+  void fill(size_t bytes);  // mainloop thread, lock held
+  std::string context_error() const { return pa_strerror(pa_context_errno(context_)); }
+
+  static void on_context_state(pa_context* c, void* self);
+  static void on_stream_state(pa_stream* s, void* self);
+  static void on_write(pa_stream* s, size_t bytes, void* self);
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  bool server_answered_ = false;
+  bool corked_ = false;  // under the mainloop lock
+  std::atomic<bool> broken_{false};
+  std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
+};
+
+void PulseOutput::on_context_state(pa_context* c, void* self) {
+  auto* me = static_cast<PulseOutput*>(self);
+  const pa_context_state_t state = pa_context_get_state(c);
+  if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) me->broken_ = true;
+  pa_threaded_mainloop_signal(me->loop_, 0);
+}
+
+void PulseOutput::on_stream_state(pa_stream* s, void* self) {
+  auto* me = static_cast<PulseOutput*>(self);
+  const pa_stream_state_t state = pa_stream_get_state(s);
+  if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) me->broken_ = true;
+  pa_threaded_mainloop_signal(me->loop_, 0);
+}
+
+void PulseOutput::on_write(pa_stream*, size_t bytes, void* self) {
+  static_cast<PulseOutput*>(self)->fill(bytes);
+}
+
+void PulseOutput::fill(size_t bytes) {
+  if (corked_ || !stream_) return;
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &latency, &negative) == 0 && !negative)
+    latency_us_.store(static_cast<int64_t>(latency), std::memory_order_relaxed);
+  // Where the first sample written now will leave the server.
+  int64_t out_ns = steady_ns() + latency_us_.load(std::memory_order_relaxed) * 1000;
+  size_t frames_left = bytes / sizeof(float);
+  while (frames_left > 0) {
+    void* data = nullptr;
+    size_t got = frames_left * sizeof(float);
+    if (pa_stream_begin_write(stream_, &data, &got) < 0 || !data) return;
+    const size_t frames = std::min(frames_left, got / sizeof(float));
+    const bool go_on = render(static_cast<float*>(data), frames, out_ns);
+    pa_stream_write(stream_, data, frames * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+    frames_left -= frames;
+    out_ns += static_cast<int64_t>(frames) * 1'000'000'000 / kSampleHz;
+    if (!go_on) {
+      // Only silence for a while: the server stops asking, so a waiting
+      // program costs nothing; what is buffered is silence, dropped.
+      pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+      pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+      corked_ = true;
+      return;
+    }
+  }
+}
+
+template <typename Done>
+bool PulseOutput::wait_locked(Done done) {
+  const auto limit = std::chrono::steady_clock::now() + kConnectLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    // The state callbacks signal; a server that never answers must not hang
+    // us, so the wait is in short slices.
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pa_threaded_mainloop_lock(loop_);
+  }
+  return true;
+}
+
+bool PulseOutput::open_stream(std::string& error) {
+  broken_ = false;
+  corked_ = false;
+  loop_ = pa_threaded_mainloop_new();
+  if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) {
+    error = "no se puede iniciar libpulse";
+    return false;
+  }
+  pa_threaded_mainloop_lock(loop_);
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "kv37");
+  if (!context_) {
+    pa_threaded_mainloop_unlock(loop_);
+    error = "no se puede iniciar libpulse";
+    return false;
+  }
+  pa_context_set_state_callback(context_, &PulseOutput::on_context_state, this);
+  bool ready = false;
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    ready = wait_locked([&] {
+      const pa_context_state_t s = pa_context_get_state(context_);
+      return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+    });
+    ready = ready && pa_context_get_state(context_) == PA_CONTEXT_READY;
+  }
+  if (!ready) {
+    error = "no responde el servidor de sonido: " + context_error();
+    pa_threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  server_answered_ = true;
+
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSampleHz), 1};
+  stream_ = pa_stream_new(context_, "CW", &spec, nullptr);
+  if (!stream_) {
+    error = "el servidor de sonido no abre la salida: " + context_error();
+    pa_threaded_mainloop_unlock(loop_);
+    return false;
+  }
+  pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
+  pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kMinRequestUs, &spec));
+  attr.fragsize = static_cast<uint32_t>(-1);
+  // The latency asked for is the whole way to the speaker, the sink's part
+  // included; timing updates let the write callback say when a sample will
+  // leave.
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+  ready = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
+          wait_locked([&] {
+            const pa_stream_state_t s = pa_stream_get_state(stream_);
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+          }) &&
+          pa_stream_get_state(stream_) == PA_STREAM_READY;
+  if (!ready) error = "el servidor de sonido no abre la salida: " + context_error();
+  pa_threaded_mainloop_unlock(loop_);
+  return ready;
+}
+
+void PulseOutput::pause_stream() {
+  // The write callback corked the stream itself; taking the lock waits for
+  // a callback still running.
+  pa_threaded_mainloop_lock(loop_);
+  corked_ = true;
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+bool PulseOutput::resume_stream(std::string& error) {
+  pa_threaded_mainloop_lock(loop_);
+  corked_ = false;
+  pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+  // The server asks again once it has a request's worth of room; the
+  // flushed buffer has room now.
+  const size_t room = pa_stream_writable_size(stream_);
+  if (room != static_cast<size_t>(-1) && room > 0) fill(room);
+  const bool ok = !broken_;
+  pa_threaded_mainloop_unlock(loop_);
+  if (!ok) error = "el servidor de sonido no vuelve a sonar";
+  return ok;
+}
+
+void PulseOutput::close_stream(bool abandon) {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_) {
+    if (!abandon && !broken_ && !corked_) {
+      // What the server holds plays out.
+      pa_threaded_mainloop_unlock(loop_);
+      std::this_thread::sleep_for(std::chrono::microseconds(latency_us_.load()));
+      pa_threaded_mainloop_lock(loop_);
+    }
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
+  loop_ = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceToneOutput> open_pulse_output(std::string& error, bool& server_answered) {
+  auto out = std::make_unique<PulseOutput>();
+  const bool ok = out->start(error);
+  server_answered = out->server_answered();
+  if (!ok) return nullptr;
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,281 @@
+#include "audio/stream_tone_output.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace kv {
+
+namespace {
+
+// After this much silence the stream stops, so a waiting program costs no
+// callbacks; the next audible request starts it again.
+constexpr int64_t kIdleStopSamples = 72000;  // 1.5 s
+// A running stream that has not asked for samples this long is taken for gone.
+constexpr int64_t kStallLimitNs = 1'500'000'000;
+constexpr int64_t kWaitSliceNs = 50'000'000;
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+StreamToneOutput::StreamToneOutput(Timing timing) : timing_(timing) {
+  ::sem_init(&wake_, 0, 0);
+}
+
+StreamToneOutput::~StreamToneOutput() {
+  ::sem_destroy(&wake_);
+}
+
+bool StreamToneOutput::start(std::string& error) {
+  idle_stopped_ = false;
+  requests_.clear();
+  processed_ = pushed_;
+  renderer_.hold_until(renderer_.position() + timing_.open_pre_roll);
+  publish();
+  last_callback_ns_ = steady_ns();
+  if (!open_stream(error)) {
+    close_stream(true);
+    return false;
+  }
+  last_callback_ns_ = steady_ns();
+  return true;
+}
+
+void StreamToneOutput::publish() {
+  end_.store(renderer_.end(), std::memory_order_relaxed);
+  position_.store(renderer_.position(), std::memory_order_release);
+}
+
+void StreamToneOutput::wake(bool stopping) {
+  // Orders what was published before the look at waiting_: with the
+  // waiter's store of waiting_ before its look, one of the two sees the
+  // other, so no wake-up is lost.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!waiting_.load(std::memory_order_relaxed)) return;
+  // Only when what the program waits for has come: one wake-up a request,
+  // not one a buffer.
+  if (stopping || position_.load(std::memory_order_relaxed) >= want_position_.load() ||
+      processed_.load(std::memory_order_relaxed) >= want_processed_.load())
+    ::sem_post(&wake_);
+}
+
+bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
+  if (idle_stopped_.load(std::memory_order_acquire)) {
+    std::fill(out, out + frames, 0.0f);
+    return false;
+  }
+  const int64_t now = steady_ns();
+  ToneRequest request;
+  uint64_t took = 0;
+  while (requests_.pop(request)) {
+    const int64_t start = renderer_.submit(request);
+    watch_start_ = renderer_.latest_onset();  // its first sample out: where its rise begins
+    watch_output_ns_.store(0, std::memory_order_relaxed);
+    last_start_.store(start, std::memory_order_relaxed);
+    ++took;
+  }
+  const int64_t first = renderer_.position();
+  renderer_.render(out, frames);
+  const int64_t at = watch_start_ - first;
+  if (at >= 0 && at < static_cast<int64_t>(frames)) {
+    watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
+    watch_start_ = -1;
+  }
+  publish();
+  // Only this thread writes it while the stream runs.
+  if (took)
+    processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
+  last_callback_ns_.store(now, std::memory_order_relaxed);
+  const bool stop = renderer_.position() - renderer_.sound_end() >= kIdleStopSamples;
+  if (stop) {
+    // What this buffer holds is silence: dropping it loses nothing.
+    idle_stopped_ns_ = now;
+    idle_stopped_.store(true, std::memory_order_release);
+  }
+  wake(stop);
+  return !stop;
+}
+
+template <typename Done>
+bool StreamToneOutput::await(int64_t position, uint64_t processed, Done done) {
+  want_position_.store(position);
+  want_processed_.store(processed);
+  for (;;) {
+    // Set before looking, so a callback that changes things after the look
+    // posts the semaphore.
+    waiting_.store(true);
+    if (done() || idle_stopped_.load()) {
+      waiting_.store(false);
+      return true;
+    }
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t ns = deadline.tv_nsec + kWaitSliceNs;
+    deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
+    deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    while (::sem_clockwait(&wake_, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+    }
+    waiting_.store(false);
+    if (done() || idle_stopped_.load()) return true;
+    if (!healthy()) {
+      close_stream(true);
+      return false;
+    }
+  }
+}
+
+bool StreamToneOutput::healthy() {
+  if (failed()) return false;
+  if (idle_stopped_) return true;
+  if (std::string trouble = stream_trouble(); !trouble.empty()) {
+    failure_ = trouble;
+  } else if (steady_ns() - last_callback_ns_.load() > kStallLimitNs) {
+    failure_ = "el dispositivo de sonido no responde";
+  }
+  return !failed();
+}
+
+int64_t StreamToneOutput::submit_here(const ToneRequest& request) {
+  const int64_t start = renderer_.submit(request);
+  watch_start_ = renderer_.latest_onset();  // its first sample out: where its rise begins
+  watch_output_ns_.store(0);
+  last_start_.store(start);
+  processed_.store(processed_.load() + 1);
+  publish();
+  return start;
+}
+
+void StreamToneOutput::settle() {
+  if (paced_ || !idle_stopped_.load(std::memory_order_acquire)) return;
+  pause_stream();
+  // Requests handed over after the callback's last buffer: they will sound
+  // after a restart, so they start after its pre-roll.
+  ToneRequest request;
+  bool held = false;
+  while (requests_.pop(request)) {
+    if (!held) renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
+    held = true;
+    submit_here(request);
+  }
+  paced_.emplace(clock_, nullptr, timing_.lead_samples, std::move(renderer_), idle_stopped_ns_);
+}
+
+bool StreamToneOutput::restart() {
+  if (paced_) {
+    renderer_ = paced_->take_renderer();
+    paced_.reset();
+  }
+  publish();
+  last_callback_ns_ = steady_ns();
+  idle_stopped_.store(false, std::memory_order_release);
+  std::string error;
+  if (resume_stream(error)) {
+    last_callback_ns_ = steady_ns();
+    return true;
+  }
+  failure_ = error;
+  close_stream(true);
+  return false;
+}
+
+bool StreamToneOutput::wait_until(int64_t sample) {
+  for (;;) {
+    if (paced_) {
+      paced_->wait_until_sample(sample);
+      return true;
+    }
+    if (!await(sample, UINT64_MAX,
+               [&] { return position_.load(std::memory_order_acquire) >= sample; }))
+      return false;
+    if (!idle_stopped_.load()) return true;
+    settle();
+  }
+}
+
+void StreamToneOutput::sound(const ToneRequest& request) {
+  if (failed() || released_) return;
+  const bool audible = ToneRenderer::audible(request);
+  settle();
+  if (paced_) {
+    if (!audible) {
+      paced_->sound(request);
+      return;
+    }
+    // Queued before the stream starts, so the first callback finds it.
+    renderer_ = paced_->take_renderer();
+    renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
+    paced_.reset();
+    const int64_t start = submit_here(request);
+    if (restart()) wait_until(start - timing_.lead_samples);
+    return;
+  }
+  while (!requests_.push(request)) {
+    // Never with a program that waits for each request; but never block here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ++pushed_;
+  if (!await(INT64_MAX, pushed_,
+             [&] { return processed_.load(std::memory_order_acquire) >= pushed_; }))
+    return;
+  settle();  // it may have stopped for silence before taking the request
+  const int64_t start = last_start_.load();
+  if (paced_ && audible && !restart()) return;
+  wait_until(start - timing_.lead_samples);
+}
+
+void StreamToneOutput::drain() {
+  if (failed() || released_) return;
+  settle();
+  if (paced_) {
+    paced_->drain();
+    return;
+  }
+  if (!wait_until(end_.load()) || paced_) return;
+  // The last samples are rendered; let them come out of the device (its
+  // reported latency is not always all of it).
+  std::this_thread::sleep_for(std::chrono::duration<double>(tail_latency_s()) +
+                              std::chrono::milliseconds(10));
+}
+
+void StreamToneOutput::release() {
+  if (failed() || released_) return;
+  settle();
+  close_stream(false);
+  if (paced_) {
+    renderer_ = paced_->take_renderer();
+    paced_.reset();
+  }
+  requests_.clear();
+  renderer_.clear();
+  released_ = true;
+}
+
+void StreamToneOutput::reacquire() {
+  if (failed() || !released_) return;
+  released_ = false;
+  std::string error;
+  if (!start(error)) failure_ = error;
+}
+
+ToneRenderer StreamToneOutput::take_renderer() {
+  // The stream is closed: what it had not taken yet is queued here.
+  ToneRequest request;
+  while (!paced_ && requests_.pop(request)) renderer_.submit(request);
+  if (paced_) {
+    ToneRenderer taken = paced_->take_renderer();
+    paced_.reset();
+    return taken;
+  }
+  return std::move(renderer_);
+}
+
+}  // namespace kv

@@ -1,0 +1,119 @@
+// A tone output on an audio stream whose callback pulls samples (PortAudio's
+// callback, libpulse's write callback). The program's thread hands each
+// request to the callback through a lock-free queue and waits on a
+// semaphore the callback posts; the callback owns the renderer while the
+// stream runs, and takes no lock and allocates nothing.
+//
+// After a while of silence the stream stops, so a waiting program costs no
+// callbacks: silent requests are then paced on the clock, and the next
+// audible request starts the stream again after a short pre-roll.
+#pragma once
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "audio/device_tone_output.h"
+#include "audio/paced_tone_output.h"
+#include "audio/spsc_queue.h"
+#include "audio/tone_renderer.h"
+
+namespace kv {
+
+class StreamToneOutput : public DeviceToneOutput {
+ public:
+  struct Timing {
+    int64_t lead_samples;      // sound() returns this far before its request starts
+    int64_t open_pre_roll;     // silence after opening, samples
+    int64_t restart_pre_roll;  // silence after a stop for silence, samples
+  };
+
+  ~StreamToneOutput() override;
+
+  // Opens and starts the stream; false, with `error` set for the user, when
+  // it would not.
+  bool start(std::string& error);
+
+  void sound(const ToneRequest& request) override;
+  void drain() override;
+  void release() override;
+  void reacquire() override;
+  bool failed() const override { return !failure_.empty(); }
+  std::string failure() const override { return failure_; }
+  int64_t last_start_output_ns() const override { return watch_output_ns_.load(); }
+  ToneRenderer take_renderer() override;
+
+ protected:
+  explicit StreamToneOutput(Timing timing);
+
+  // The stream, as the derived class drives it. All of these are called on
+  // the program's thread only.
+  // Opens and starts it; render() is called from then on.
+  virtual bool open_stream(std::string& error) = 0;
+  // After render() returned false: render() is not called once this returns.
+  virtual void pause_stream() = 0;
+  // Starts a paused stream again.
+  virtual bool resume_stream(std::string& error) = 0;
+  // Ends it, playing out what it holds unless `abandon`; render() is not
+  // called once this returns. Called again after that, does nothing. The
+  // derived destructor calls it.
+  virtual void close_stream(bool abandon) = 0;
+  // Why a running stream stopped playing by itself, or empty.
+  virtual std::string stream_trouble() = 0;
+  // How long the last rendered sample takes to leave the device.
+  virtual double tail_latency_s() = 0;
+
+  // On the audio thread: takes the requests handed over, writes the next
+  // `frames` samples, of which the first leaves the device at
+  // `first_out_ns` on the steady clock. False once only silence has been
+  // left long enough to stop; the samples are then zeros until resumed.
+  bool render(float* out, size_t frames, int64_t first_out_ns);
+
+  // Whether the stream asked to stop for silence (for the derived class).
+  bool stopping_for_silence() const { return idle_stopped_.load(std::memory_order_acquire); }
+
+ private:
+  // Waits until `done()` holds, the callback stopped for silence, or the
+  // stream failed (false: failure_ is set and the stream closed).
+  // `position` and `processed` say what `done()` waits for, so that the
+  // callback wakes this thread only then.
+  template <typename Done>
+  bool await(int64_t position, uint64_t processed, Done done);
+  bool healthy();
+  bool wait_until(int64_t sample);
+  void settle();
+  bool restart();
+  int64_t submit_here(const ToneRequest& request);  // while no callback runs
+  void publish();
+  void wake(bool stopping);
+
+  const Timing timing_;
+  bool released_ = false;
+  std::string failure_;
+
+  ToneRenderer renderer_;  // the callback's while the stream runs
+  SpscQueue<ToneRequest, 16> requests_;
+  uint64_t pushed_ = 0;  // requests handed over, program thread only
+  std::atomic<uint64_t> processed_{0};
+  std::atomic<int64_t> last_start_{0};  // where the latest processed request starts
+  std::atomic<int64_t> position_{0};
+  std::atomic<int64_t> end_{0};
+  std::atomic<int64_t> last_callback_ns_{0};
+  std::atomic<bool> idle_stopped_{false};
+  int64_t idle_stopped_ns_ = 0;  // written before idle_stopped_ is set
+  int64_t watch_start_ = -1;     // the latest request's first sample, with the renderer
+  std::atomic<int64_t> watch_output_ns_{0};
+
+  std::atomic<bool> waiting_{false};
+  std::atomic<int64_t> want_position_{0};
+  std::atomic<uint64_t> want_processed_{0};
+  sem_t wake_;
+
+  SteadyPaceClock clock_;
+  std::optional<PacedToneOutput> paced_;  // holds the queue while stopped
+};
+
+}  // namespace kv
