@@ -227,7 +227,8 @@ int PortAudioOutput::callback(const void*, void* out, unsigned long frames,
       me->watch_output_ns_.store(now + static_cast<int64_t>(ahead_s * 1e9));
       me->watch_start_ = -1;
     }
-    if (me->renderer_.position() - me->renderer_.sound_end() >= kIdleStopSamples) {
+    if (me->renderer_.position() - me->renderer_.sound_end() >= kIdleStopSamples &&
+        !ToneRenderer::program_mix_sounding()) {
       // What this buffer holds is silence: dropping it loses nothing.
       me->idle_stopped_ns_ = now;
       me->idle_stopped_ = true;

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "platform/ports.h"
+#include "audio/render_mix.h"
 #include "audio/tone_schedule.h"
 
 namespace kv {
@@ -32,8 +33,19 @@ class ToneRenderer {
   // everything queued is dropped; the result is where silence begins.
   int64_t submit(const ToneRequest& request);
 
-  // Writes the next `frames` samples and advances the position.
+  // Writes the next `frames` samples and advances the position, with the
+  // program's mix (see set_program_mix) added to the tones.
   void render(float* out, size_t frames);
+  // The tones alone: for voices that are themselves part of a mix.
+  void render_voice(float* out, size_t frames);
+
+  // A layer every renderer's render() adds from then on, or null for the
+  // tones alone. Set by a program's main before it opens its output; the
+  // layer must outlive every output.
+  static void set_program_mix(RenderMix* mix);
+  // True while the program's mix sounds on its own, so an output must keep
+  // playing through silence.
+  static bool program_mix_sounding();
 
   // Advances to `sample` as render() would, writing nothing: for time that
   // passes where nobody listens (an output paced without a device).

@@ -1,6 +1,7 @@
 #include "qso/pileup.h"
 
 #include "qso/qso_exchanges.h"
+#include "core/band_events.h"
 #include "core/status_line.h"
 
 namespace kv {
@@ -56,6 +57,7 @@ void play_pileup_contact(QsoRun& q) {
   const int call_form = q.uniform(1, 5);
   new_row(q);
   use_voice(q, caller);
+  if (q.session.band) q.session.band->pileup_callers_begin(q.session);
   switch (call_form) {
     case 1:
       station2_sends(q, " DE" + caller.call + caller.call + " K");
@@ -76,6 +78,7 @@ void play_pileup_contact(QsoRun& q) {
 
   set_speaker_colour(q, kStation1Colour);
   new_row(q);
+  if (q.session.band) q.session.band->pileup_dx_answers();
   std::string answer;
   switch (q.uniform(1, 8)) {
     case 1:

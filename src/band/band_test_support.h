@@ -1,0 +1,105 @@
+// Measurements for the band tests: spectra, levels and tone counts of
+// recorded 48 kHz samples.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+namespace kv::testing {
+
+inline constexpr double kFs = 48000;
+
+// In-place radix-2 FFT; the size must be a power of two.
+inline void fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / double(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wk = 1;
+      for (size_t k = 0; k < len / 2; ++k) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        wk *= w;
+      }
+    }
+  }
+}
+
+// Power spectrum of a Hann-windowed stretch of `n` samples from `from`.
+inline std::vector<double> power_spectrum(const float* from, size_t n) {
+  std::vector<std::complex<double>> a(n);
+  for (size_t i = 0; i < n; ++i)
+    a[i] = from[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(n)));
+  fft(a);
+  std::vector<double> p(n / 2);
+  for (size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
+  return p;
+}
+
+inline double bin_hz(size_t n) { return kFs / double(n); }
+
+// The -3 dB width of the one hump of an averaged spectrum, after smoothing
+// over `smooth` bins each side.
+inline double minus_3db_width_hz(const std::vector<double>& psd, size_t n, int smooth = 4) {
+  std::vector<double> s(psd.size());
+  for (size_t i = 0; i < psd.size(); ++i) {
+    double sum = 0;
+    int count = 0;
+    for (int k = -smooth; k <= smooth; ++k) {
+      const long j = long(i) + k;
+      if (j < 0 || j >= long(psd.size())) continue;
+      sum += psd[size_t(j)];
+      ++count;
+    }
+    s[i] = sum / count;
+  }
+  const size_t peak = size_t(std::max_element(s.begin(), s.end()) - s.begin());
+  const double half = s[peak] / 2;
+  size_t lo = peak, hi = peak;
+  while (lo > 0 && s[lo] > half) --lo;
+  while (hi + 1 < s.size() && s[hi] > half) ++hi;
+  // Interpolated crossings.
+  const double flo = double(lo) + (half - s[lo]) / (s[lo + 1] - s[lo]);
+  const double fhi = double(hi - 1) + (s[hi - 1] - half) / (s[hi - 1] - s[hi]);
+  return (fhi - flo) * bin_hz(n);
+}
+
+// Tones at least `apart_hz` apart and within `range_db` of the strongest,
+// between low_hz and high_hz.
+inline std::vector<double> distinct_tones(const std::vector<double>& psd, size_t n, double low_hz,
+                                          double high_hz, double apart_hz, double range_db) {
+  std::vector<double> p(psd);
+  const size_t lo = size_t(low_hz / bin_hz(n)), hi = std::min(p.size(), size_t(high_hz / bin_hz(n)));
+  std::vector<double> tones;
+  double strongest = 0;
+  for (;;) {
+    size_t best = lo;
+    for (size_t i = lo; i < hi; ++i)
+      if (p[i] > p[best]) best = i;
+    if (p[best] <= 0) break;
+    if (strongest == 0) strongest = p[best];
+    if (10 * std::log10(strongest / p[best]) > range_db) break;
+    tones.push_back(double(best) * bin_hz(n));
+    const long reach = long(apart_hz / bin_hz(n));
+    for (long k = -reach; k <= reach; ++k) {
+      const long j = long(best) + k;
+      if (j >= 0 && j < long(p.size())) p[size_t(j)] = 0;
+    }
+  }
+  return tones;
+}
+
+inline double db(double power_ratio) { return 10 * std::log10(power_ratio); }
+
+}  // namespace kv::testing
