@@ -44,16 +44,15 @@ BandScene::BandScene(const BandSetting& setting, int tone_hz, uint64_t seed,
   if (!setting_.qrm) qrm_.clear();
   qrm_pause_ = static_cast<int64_t>(rng_.uniform(2, 12) * kFs);
 
-  // Room for the wanted signal's peaks and a few times the rms of the rest;
-  // the rare peak beyond that is taken by the limiter.
-  double others_power = noise_rms_ * noise_rms_;
-  const double one_voice = kSignalRms * kSignalRms;
-  if (setting_.qrm) others_power += one_voice * std::pow(10.0, kCallerMeanDb / 10.0);
-  if (setting_.callers > 1)
-    others_power += (setting_.callers - 1) * one_voice * std::pow(10.0, kCallerMeanDb / 10.0);
+  // Room for the wanted signal's peaks, the noise's up to 4.5 sigma and a few
+  // times the rms of the other stations; the rare peak beyond that is taken
+  // by the limiter.
+  const double one_voice = kSignalRms * kSignalRms * std::pow(10.0, kCallerMeanDb / 10.0);
+  const double voices_power =
+      (setting_.qrm ? one_voice : 0) + std::max(0, setting_.callers - 1) * one_voice;
   const bool fades = setting_.qsb_s > 0 || setting_.flutter;
-  const double peak =
-      ToneRenderer::kAmplitude * (fades ? kFadingHeadroom : 1.0) + 3.0 * std::sqrt(others_power);
+  const double peak = ToneRenderer::kAmplitude * (fades ? kFadingHeadroom : 1.0) +
+                      4.5 * noise_rms_ + 2.0 * std::sqrt(voices_power);
   scale_ = std::min(1.0, 0.95 / peak);
 }
 
