@@ -75,27 +75,23 @@ inline double minus_3db_width_hz(const std::vector<double>& psd, size_t n, int s
   return (fhi - flo) * bin_hz(n);
 }
 
-// Tones at least `apart_hz` apart and within `range_db` of the strongest,
-// between low_hz and high_hz.
+// Tones between low_hz and high_hz: peaks of the spectrum that are the
+// highest within `apart_hz` either side (so a keyed tone's spread is one
+// tone) and within `range_db` of the strongest.
 inline std::vector<double> distinct_tones(const std::vector<double>& psd, size_t n, double low_hz,
                                           double high_hz, double apart_hz, double range_db) {
-  std::vector<double> p(psd);
-  const size_t lo = size_t(low_hz / bin_hz(n)), hi = std::min(p.size(), size_t(high_hz / bin_hz(n)));
-  std::vector<double> tones;
+  const long lo = long(low_hz / bin_hz(n)), hi = std::min(long(psd.size()), long(high_hz / bin_hz(n)));
+  const long reach = long(apart_hz / bin_hz(n));
   double strongest = 0;
-  for (;;) {
-    size_t best = lo;
-    for (size_t i = lo; i < hi; ++i)
-      if (p[i] > p[best]) best = i;
-    if (p[best] <= 0) break;
-    if (strongest == 0) strongest = p[best];
-    if (10 * std::log10(strongest / p[best]) > range_db) break;
-    tones.push_back(double(best) * bin_hz(n));
-    const long reach = long(apart_hz / bin_hz(n));
-    for (long k = -reach; k <= reach; ++k) {
-      const long j = long(best) + k;
-      if (j >= 0 && j < long(p.size())) p[size_t(j)] = 0;
-    }
+  for (long i = lo; i < hi; ++i) strongest = std::max(strongest, psd[size_t(i)]);
+  std::vector<double> tones;
+  for (long i = lo; i < hi; ++i) {
+    const double v = psd[size_t(i)];
+    if (v <= 0 || 10 * std::log10(strongest / v) > range_db) continue;
+    bool top = true;
+    for (long k = std::max(0L, i - reach); k <= std::min(long(psd.size()) - 1, i + reach) && top; ++k)
+      if (k != i && psd[size_t(k)] >= v) top = false;
+    if (top) tones.push_back(double(i) * bin_hz(n));
   }
   return tones;
 }
