@@ -1,12 +1,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "apps/real_platform.h"
 #include "band/band_conditions.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
 #include "drills/word_listening.h"
 #include "morse/morse_table.h"
-#include "apps/real_platform.h"
 #include "qso/qso_simulator.h"
 #include "shell/practice_program.h"
 
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   return kv::run_program(argc, argv, [&](kv::Platform& platform, const std::vector<std::string>&) {
     for (const std::string& notice : band_notices) platform.display.notice(notice);
     std::optional<kv::BandConditions> band;
-    if (band_setting.on) band.emplace(band_mixer, band_setting, kv::band_seed(std::getenv("KV_BAND_SEED")));
+    if (band_setting.on)
+      band.emplace(band_mixer, band_setting, kv::band_seed(std::getenv("KV_BAND_SEED")));
     kv::BandConditions* b = band ? &*band : nullptr;
     const kv::PracticeDrills drills{
         kv::with_band(b, kv::run_random_series), kv::with_band(b, kv::run_callsign_drill),

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/session.h"
 #include "band/morse_voice.h"
+#include "core/session.h"
 #include "platform/ticks.h"
 #include "qso/cast_steps.h"
 #include "qso/qso_run.h"
@@ -15,10 +15,10 @@ namespace kv {
 
 namespace {
 
-constexpr int kQrmMessages = 40;          // taken in turn, a few minutes' worth
-constexpr int kCallerSpreadHz = 300;      // extra callers within this of the tone
-constexpr int kDistinctHz = 40;           // apart from one another and the wanted one
-constexpr float kEmptyTicks = 0.001f;     // shorter than a step: plays nothing
+constexpr int kQrmMessages = 40;       // taken in turn, a few minutes' worth
+constexpr int kCallerSpreadHz = 300;   // extra callers within this of the tone
+constexpr int kDistinctHz = 40;        // apart from one another and the wanted one
+constexpr float kEmptyTicks = 0.001f;  // shorter than a step: plays nothing
 
 // Brings the output's rendering up to now, so that the band begins or ends
 // where the program is rather than where the output last rendered.
@@ -26,7 +26,9 @@ void render_to_now(Session& s) {
   s.console.platform().tone.sound(ToneRequest{1000, kEmptyTicks, true});
 }
 
-int64_t seconds_to_samples(double s) { return static_cast<int64_t>(s * 48000.0); }
+int64_t seconds_to_samples(double s) {
+  return static_cast<int64_t>(s * 48000.0);
+}
 
 }  // namespace
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/band_events.h"
 #include "band/band_mixer.h"
 #include "band/band_random.h"
 #include "band/band_setting.h"
+#include "core/band_events.h"
 
 namespace kv {
 

@@ -27,7 +27,8 @@ TEST(ReceiverFilterTest, PassesTheBandAroundTheTone) {
     const ReceiverFilter f(c.tone_hz, c.bw_hz);
     EXPECT_NEAR(f.high_hz() - f.low_hz(), c.bw_hz, 1e-9);
     EXPECT_NEAR(db(std::pow(f.gain_at(f.low_hz()), 2)), -3.01, 0.05) << c.tone_hz << "/" << c.bw_hz;
-    EXPECT_NEAR(db(std::pow(f.gain_at(f.high_hz()), 2)), -3.01, 0.05) << c.tone_hz << "/" << c.bw_hz;
+    EXPECT_NEAR(db(std::pow(f.gain_at(f.high_hz()), 2)), -3.01, 0.05)
+        << c.tone_hz << "/" << c.bw_hz;
     if (c.tone_hz - c.bw_hz / 2 >= 50) {
       EXPECT_GT(db(std::pow(f.gain_at(c.tone_hz), 2)), -0.5) << c.tone_hz << "/" << c.bw_hz;
     }

@@ -28,13 +28,17 @@ void BandMixer::start(const BandSetting& setting, int tone_hz, uint64_t seed,
   sounding_ = true;
 }
 
-void BandMixer::stop() { post({Command::Kind::stop, nullptr, {}}); }
+void BandMixer::stop() {
+  post({Command::Kind::stop, nullptr, {}});
+}
 
 void BandMixer::add_callers(std::vector<BandVoiceSpec> callers) {
   post({Command::Kind::callers, nullptr, std::move(callers)});
 }
 
-void BandMixer::silence_callers() { post({Command::Kind::silence, nullptr, {}}); }
+void BandMixer::silence_callers() {
+  post({Command::Kind::silence, nullptr, {}});
+}
 
 void BandMixer::take_commands() {
   {

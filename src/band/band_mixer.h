@@ -62,10 +62,10 @@ class BandMixer final : public RenderMix {
 
   std::mutex mu_;  // guards pending_
   std::vector<Command> pending_;
-  std::vector<Command> taken_;  // rendering thread only
-  std::unique_ptr<BandScene> scene_;     // rendering thread only
-  std::unique_ptr<BandScene> leaving_;   // fading out; rendering thread only
-  double part_ = 0, leaving_part_ = 0;   // how much of each is heard, 0..1
+  std::vector<Command> taken_;          // rendering thread only
+  std::unique_ptr<BandScene> scene_;    // rendering thread only
+  std::unique_ptr<BandScene> leaving_;  // fading out; rendering thread only
+  double part_ = 0, leaving_part_ = 0;  // how much of each is heard, 0..1
   std::atomic<bool> sounding_{false};
 };
 

@@ -42,7 +42,8 @@ std::vector<float> rendered(const std::vector<ToneRequest>& requests, double sec
   ToneRenderer r;
   for (const ToneRequest& q : requests) r.submit(q);
   std::vector<float> out(static_cast<size_t>(seconds * 48000));
-  for (size_t i = 0; i < out.size(); i += block) r.render(out.data() + i, std::min(block, out.size() - i));
+  for (size_t i = 0; i < out.size(); i += block)
+    r.render(out.data() + i, std::min(block, out.size() - i));
   return out;
 }
 
@@ -60,7 +61,8 @@ BandSetting band(void (*change)(BandSetting&)) {
 
 double largest_step(const std::vector<float>& x, size_t from, size_t to) {
   double m = 0;
-  for (size_t i = std::max<size_t>(from, 1); i < to; ++i) m = std::max(m, double(std::abs(x[i] - x[i - 1])));
+  for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+    m = std::max(m, double(std::abs(x[i] - x[i - 1])));
   return m;
 }
 

@@ -152,7 +152,8 @@ Masks masks_of(const std::vector<float>& clean) {
   return m;
 }
 
-double mean_power(const std::vector<float>& x, const std::vector<std::pair<size_t, size_t>>& spans) {
+double mean_power(const std::vector<float>& x,
+                  const std::vector<std::pair<size_t, size_t>>& spans) {
   double sum = 0;
   size_t n = 0;
   for (auto [a, b] : spans)
@@ -180,7 +181,8 @@ TEST(BandRecordingTest, DrillNoiseLevelAndFilterWidth) {
   ASSERT_GT(m.on.size(), 50u);
   ASSERT_GT(m.off.size(), 50u);
   for (const Case c : {Case{6, 500}, Case{0, 250}, Case{15, 1000}}) {
-    const std::string text = "snr=" + std::to_string(int(c.snr_db)) + ",bw=" + std::to_string(c.bw_hz);
+    const std::string text =
+        "snr=" + std::to_string(int(c.snr_db)) + ",bw=" + std::to_string(c.bw_hz);
     const Played band = play(Program::series, text, 40);
     expect_same_program(band, clean);
     ASSERT_GE(band.samples.size(), clean.samples.size());
@@ -199,8 +201,9 @@ TEST(BandRecordingTest, DrillNoiseLevelAndFilterWidth) {
     // Short gaps give no whole blocks: take the noise between tones instead.
     if (blocks < 20) {
       std::vector<float> noise_only;
-      for (auto [a, b] : m.off) noise_only.insert(noise_only.end(), band.samples.begin() + long(a),
-                                                  band.samples.begin() + long(b));
+      for (auto [a, b] : m.off)
+        noise_only.insert(noise_only.end(), band.samples.begin() + long(a),
+                          band.samples.begin() + long(b));
       for (size_t i = 0; i + kN <= noise_only.size(); i += kN, ++blocks) {
         const auto p = testing::power_spectrum(noise_only.data() + i, kN);
         for (size_t k = 0; k < psd.size(); ++k) psd[k] += p[k];

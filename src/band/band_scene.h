@@ -26,8 +26,7 @@ class BandScene {
   // The wanted signal's rms on a tone.
   static constexpr double kSignalRms = ToneRenderer::kAmplitude / 1.4142135623730951;
 
-  BandScene(const BandSetting& setting, int tone_hz, uint64_t seed,
-            std::vector<BandVoiceSpec> qrm);
+  BandScene(const BandSetting& setting, int tone_hz, uint64_t seed, std::vector<BandVoiceSpec> qrm);
   ~BandScene();
 
   // Mixes at most kBlock samples in place. `band_part` (0..1) is how much of
@@ -51,8 +50,8 @@ class BandScene {
   BandSetting setting_;
   BandRandom rng_;
   ReceiverFilter filter_;
-  double noise_rms_ = 0;     // after the filter
-  double noise_input_ = 0;   // white noise at the input giving noise_rms_
+  double noise_rms_ = 0;    // after the filter
+  double noise_input_ = 0;  // white noise at the input giving noise_rms_
   double scale_ = 1;
   std::optional<StaticCrashes> crashes_;
   std::optional<Fading> wanted_qsb_, wanted_flutter_;

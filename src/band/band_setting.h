@@ -11,14 +11,15 @@
 namespace kv {
 
 struct BandSetting {
-  std::optional<double> snr_db;  // band noise this far below the signal in the filter; none: no noise
-  int bw_hz = 500;               // the receiver's CW filter, 100..3000
-  int qrn = 0;                   // static crashes, 0 (none) or 1..3
-  double qsb_s = 0;              // fading period in seconds; 0: no fading
-  bool flutter = false;          // auroral flutter on some stations
-  bool qrm = false;              // another station now and then
-  int callers = 0;               // pile-up callers at once, 0 (one) or 2..5
-  bool on = false;               // at least one item was read
+  std::optional<double>
+      snr_db;            // band noise this far below the signal in the filter; none: no noise
+  int bw_hz = 500;       // the receiver's CW filter, 100..3000
+  int qrn = 0;           // static crashes, 0 (none) or 1..3
+  double qsb_s = 0;      // fading period in seconds; 0: no fading
+  bool flutter = false;  // auroral flutter on some stations
+  bool qrm = false;      // another station now and then
+  int callers = 0;       // pile-up callers at once, 0 (one) or 2..5
+  bool on = false;       // at least one item was read
 
   bool operator==(const BandSetting&) const = default;
 };

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace kv::testing {
@@ -47,7 +51,9 @@ inline std::vector<double> power_spectrum(const float* from, size_t n) {
   return p;
 }
 
-inline double bin_hz(size_t n) { return kFs / double(n); }
+inline double bin_hz(size_t n) {
+  return kFs / double(n);
+}
 
 // The -3 dB width of the one hump of an averaged spectrum, after smoothing
 // over `smooth` bins each side.
@@ -80,7 +86,8 @@ inline double minus_3db_width_hz(const std::vector<double>& psd, size_t n, int s
 // tone) and within `range_db` of the strongest.
 inline std::vector<double> distinct_tones(const std::vector<double>& psd, size_t n, double low_hz,
                                           double high_hz, double apart_hz, double range_db) {
-  const long lo = long(low_hz / bin_hz(n)), hi = std::min(long(psd.size()), long(high_hz / bin_hz(n)));
+  const long lo = long(low_hz / bin_hz(n)),
+             hi = std::min(long(psd.size()), long(high_hz / bin_hz(n)));
   const long reach = long(apart_hz / bin_hz(n));
   double strongest = 0;
   for (long i = lo; i < hi; ++i) strongest = std::max(strongest, psd[size_t(i)]);
@@ -89,13 +96,65 @@ inline std::vector<double> distinct_tones(const std::vector<double>& psd, size_t
     const double v = psd[size_t(i)];
     if (v <= 0 || 10 * std::log10(strongest / v) > range_db) continue;
     bool top = true;
-    for (long k = std::max(0L, i - reach); k <= std::min(long(psd.size()) - 1, i + reach) && top; ++k)
+    for (long k = std::max(0L, i - reach); k <= std::min(long(psd.size()) - 1, i + reach) && top;
+         ++k)
       if (k != i && psd[size_t(k)] >= v) top = false;
     if (top) tones.push_back(double(i) * bin_hz(n));
   }
   return tones;
 }
 
-inline double db(double power_ratio) { return 10 * std::log10(power_ratio); }
+inline double db(double power_ratio) {
+  return 10 * std::log10(power_ratio);
+}
+
+// Samples of one of our WAV recordings (mono, 16 bit, 44-byte header).
+inline std::vector<float> read_wav(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+  std::vector<float> samples;
+  for (size_t i = 44; i + 1 < b.size(); i += 2)
+    samples.push_back(static_cast<float>(static_cast<int16_t>(b[i] | b[i + 1] << 8)) / 32768.0f);
+  return samples;
+}
+
+constexpr size_t kWindow = 240;  // 5 ms
+
+inline std::vector<double> window_powers(const std::vector<float>& x) {
+  std::vector<double> p;
+  for (size_t i = 0; i + kWindow <= x.size(); i += kWindow) {
+    double sum = 0;
+    for (size_t k = i; k < i + kWindow; ++k) sum += double(x[k]) * x[k];
+    p.push_back(sum / kWindow);
+  }
+  return p;
+}
+
+// Windows where a tone sounds (true) and where only the band does, told
+// apart by a threshold between the quiet and the loud windows.
+inline std::vector<bool> sounding_windows(const std::vector<double>& p) {
+  std::vector<double> sorted(p);
+  std::sort(sorted.begin(), sorted.end());
+  const double quiet = sorted[sorted.size() / 10], loud = sorted[sorted.size() * 9 / 10];
+  const double threshold = quiet > 0 ? std::sqrt(quiet * loud) : loud / 100;
+  std::vector<bool> on(p.size());
+  for (size_t i = 0; i < p.size(); ++i) on[i] = p[i] > threshold;
+  return on;
+}
+
+// Means over windows whose neighbours are of the same kind (away from edges).
+inline void steady_means(const std::vector<double>& p, const std::vector<bool>& on, double& on_mean,
+                         double& off_mean) {
+  double s_on = 0, s_off = 0;
+  size_t n_on = 0, n_off = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) {
+    if (on[i - 1] != on[i] || on[i + 1] != on[i]) continue;
+    (on[i] ? s_on : s_off) += p[i];
+    ++(on[i] ? n_on : n_off);
+  }
+  on_mean = n_on ? s_on / double(n_on) : 0;
+  off_mean = n_off ? s_off / double(n_off) : 0;
+}
 
 }  // namespace kv::testing

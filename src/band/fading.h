@@ -32,8 +32,8 @@ class Fading {
   double envelope();  // of the process advanced by one 1 kHz step
 
   BandRandom rng_;
-  double pole_ = 0;       // of each one-pole low-pass stage
-  double norm_ = 1;       // makes the mean power 1
+  double pole_ = 0;  // of each one-pole low-pass stage
+  double norm_ = 1;  // makes the mean power 1
   double i_[kStages] = {}, q_[kStages] = {};
   double gain_ = 1, slope_ = 0;
   int left_ = 0;

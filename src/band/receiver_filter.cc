@@ -12,7 +12,9 @@ namespace {
 constexpr double kFs = static_cast<double>(kSampleHz);
 constexpr double kLowestEdgeHz = 50;
 
-double prewarped(double hz) { return 2.0 * kFs * std::tan(std::numbers::pi * hz / kFs); }
+double prewarped(double hz) {
+  return 2.0 * kFs * std::tan(std::numbers::pi * hz / kFs);
+}
 
 // A section with zeros at z = 1 and z = -1 and the pole pair of analog pole `s`.
 Biquad section(std::complex<double> s) {

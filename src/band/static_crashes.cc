@@ -16,8 +16,12 @@ int64_t exponential_samples(BandRandom& rng, double rate_per_s) {
 
 }  // namespace
 
-double StaticCrashes::rate_per_s(int level) { return level <= 1 ? 0.4 : level == 2 ? 1.0 : 2.5; }
-double StaticCrashes::loudest_db(int level) { return level <= 1 ? -2 : level == 2 ? 4 : 9; }
+double StaticCrashes::rate_per_s(int level) {
+  return level <= 1 ? 0.4 : level == 2 ? 1.0 : 2.5;
+}
+double StaticCrashes::loudest_db(int level) {
+  return level <= 1 ? -2 : level == 2 ? 4 : 9;
+}
 
 StaticCrashes::StaticCrashes(uint64_t seed, int level, double peak_rms, double input_scale)
     : rng_(seed), level_(level), peak_rms_(peak_rms), input_scale_(input_scale) {

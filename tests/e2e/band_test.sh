@@ -1,0 +1,55 @@
+# Band conditions in the real kv37: an item of KV_BAND that cannot be read is
+# named in a notice and the rest is used; a drill recorded with KV_SOUND=wav:
+# has band noise under everything (no silence left between its tones) at the
+# level snr asks for, and without KV_BAND its gaps are silent as ever.
+source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
+
+NAME=$(printf 'Q0XYZ\377\377\377.005')
+[ -x "$KV_BIN_DIR/kv37" ] || kv_fail "no kv37 in $KV_BIN_DIR"
+check="$KV_TEST_BIN_DIR/kv_band_wav_check"
+[ -x "$check" ] || kv_fail "no kv_band_wav_check in $KV_TEST_BIN_DIR"
+
+run_dir="$KV_E2E_TMP/run"
+mkdir -p "$run_dir"
+cp "$KV_SOURCE_DIR/data/settings.005" "$run_dir/$NAME"
+cp "$KV_SOURCE_DIR/data/KV37.HLP" "$run_dir/KV37.HLP"
+KV37_MENU="<S> SALIR DEL SUBPROGRAMA Y TERMINA"
+
+# Records drill A for a few seconds with the given KV_BAND (empty: unset).
+record() {
+  local s=$1 band=$2 wav=$3
+  if [ -n "$band" ]; then
+    kv_start "$s" 100 62 "$run_dir" env KV_SOUND="wav:$wav" KV_BAND="$band" KV_BAND_SEED=3 "$KV_BIN_DIR/kv37"
+  else
+    kv_start "$s" 100 62 "$run_dir" env KV_SOUND="wav:$wav" "$KV_BIN_DIR/kv37"
+  fi
+  kv_wait_for "$s" "$KV37_MENU"
+  kv_type "$s" a
+  kv_wait_gone "$s" "$KV37_MENU"
+  sleep 6
+  kv_send "$s" Escape
+  kv_wait_for "$s" "$KV37_MENU"
+  kv_type "$s" s
+  status=$(kv_wait_exit "$s")
+  [ "$status" = 0 ] || kv_fail "$s: kv37 ended with status $status"
+  kv_check_clean "$s"
+}
+
+s=notice
+kv_start "$s" 100 62 "$run_dir" env KV_BAND="snr=6,snr=loud" "$KV_BIN_DIR/kv37"
+kv_wait_for "$s" "snr=loud"
+kv_wait_for "$s" "$KV37_MENU"
+kv_type "$s" s
+kv_wait_exit "$s" > /dev/null
+
+record clean "" "$KV_E2E_TMP/clean.wav"
+read -r _ zeros <<< "$("$check" "$KV_E2E_TMP/clean.wav" | tr '=' ' ' | awk '{print $2, $4}')"
+[ "$zeros" -gt 2400 ] || kv_fail "without KV_BAND the gaps are not silent (longest zero run $zeros)"
+
+record band "snr=10,bw=500" "$KV_E2E_TMP/band.wav"
+read -r snr zeros <<< "$("$check" "$KV_E2E_TMP/band.wav" | tr '=' ' ' | awk '{print $2, $4}')"
+[ "$zeros" -lt 48 ] || kv_fail "band noise stopped during the drill (zero run of $zeros samples)"
+awk -v v="$snr" 'BEGIN { exit !(v >= 9 && v <= 11) }' ||
+  kv_fail "noise at $snr dB below the tones, not 10 +- 1 dB"
+
+echo "band_test: ok"
