@@ -21,7 +21,9 @@ std::atomic<RenderMix*> g_program_mix{nullptr};
 
 }  // namespace
 
-void ToneRenderer::set_program_mix(RenderMix* mix) { g_program_mix.store(mix); }
+void ToneRenderer::set_program_mix(RenderMix* mix) {
+  g_program_mix.store(mix);
+}
 
 bool ToneRenderer::program_mix_sounding() {
   RenderMix* mix = g_program_mix.load(std::memory_order_relaxed);

@@ -32,7 +32,9 @@ TEST(ReceiverFilterTest, PassesTheBandAroundTheTone) {
     if (c.tone_hz - c.bw_hz / 2 >= 50) {
       EXPECT_GT(db(std::pow(f.gain_at(c.tone_hz), 2)), -0.5) << c.tone_hz << "/" << c.bw_hz;
     }
-    if (c.bw_hz <= c.tone_hz) EXPECT_LT(db(std::pow(f.gain_at(f.high_hz() + 2 * c.bw_hz), 2)), -20);
+    if (c.bw_hz <= c.tone_hz) {
+      EXPECT_LT(db(std::pow(f.gain_at(f.high_hz() + 2 * c.bw_hz), 2)), -20);
+    }
   }
 }
 

@@ -24,6 +24,12 @@ void BandMixer::start(const BandSetting& setting, int tone_hz, uint64_t seed,
                       std::vector<BandVoiceSpec> qrm) {
   // Built here, so the rendering thread only switches to it.
   auto scene = std::make_unique<BandScene>(setting, tone_hz, seed, std::move(qrm));
+  {
+    // A start makes what waits before it moot; an output that never renders
+    // (no sink) so keeps no more than one scene waiting.
+    std::lock_guard lock(mu_);
+    pending_.clear();
+  }
   post({Command::Kind::start, std::move(scene), {}});
   sounding_ = true;
 }

@@ -12,7 +12,9 @@
 #include "audio/paced_tone_output.h"
 #include "band/band_conditions.h"
 #include "band/band_test_support.h"
+#include "drills/callsign_drill.h"
 #include "drills/random_series.h"
+#include "drills/word_listening.h"
 #include "morse/morse_table.h"
 #include "platform/console.h"
 #include "platform/ticks.h"
@@ -79,7 +81,7 @@ struct Played {
   std::vector<std::string> rows;
 };
 
-enum class Program { series, pileup };
+enum class Program { series, callsigns, words, pileup };
 
 // Runs `program` for `seconds` of virtual time (then Escape), with `band`
 // (KV_BAND's text) or without one when it is empty.
@@ -117,8 +119,11 @@ Played play(Program program, const std::string& band_text, double seconds, uint6
     p.keyboard.press_at(testing::seconds(seconds), std::string(1, '\x1b'));
     std::optional<BandConditions> conditions;
     if (setting.on) conditions.emplace(mixer, setting, seed);
-    const auto body = with_band(conditions ? &*conditions : nullptr,
-                                program == Program::series ? run_random_series : run_qso_simulator);
+    std::function<void(Session&)> drill = run_qso_simulator;
+    if (program == Program::series) drill = run_random_series;
+    if (program == Program::callsigns) drill = run_callsign_drill;
+    if (program == Program::words) drill = run_word_listening;
+    const auto body = with_band(conditions ? &*conditions : nullptr, drill);
     body(s);
     paced.drain();
     out.tones = tone.tones;
@@ -167,6 +172,19 @@ void expect_same_program(const Played& band, const Played& clean) {
   ASSERT_EQ(band.tones.size(), clean.tones.size());
   for (size_t i = 0; i < band.tones.size(); ++i) ASSERT_EQ(band.tones[i], clean.tones[i]) << i;
   EXPECT_EQ(band.rows, clean.rows);
+}
+
+// Every drill and the simulator under a busy band show and time everything
+// as without one.
+TEST(BandRecordingTest, EveryProgramKeepsItsScreensAndTones) {
+  for (const Program program :
+       {Program::series, Program::callsigns, Program::words, Program::pileup}) {
+    const Played clean = play(program, "", 20);
+    const Played band = play(program, "snr=6,qrn=2,qsb,flutter,qrm,callers=3", 20);
+    SCOPED_TRACE(static_cast<int>(program));
+    ASSERT_GT(clean.tones.size(), 20u);
+    expect_same_program(band, clean);
+  }
 }
 
 // Drill A with snr=DB: the noise heard in its gaps lies within 1 dB of DB
