@@ -23,17 +23,20 @@ Fading::Fading(uint64_t seed, double bandwidth_hz) : rng_(seed) {
   // bandwidth / sqrt(2^(1/3) - 1).
   const double stage_hz = bandwidth_hz / std::sqrt(std::cbrt(2.0) - 1.0);
   pole_ = std::exp(-2.0 * std::numbers::pi * stage_hz / kControlHz);
-  // Each of I and Q has the power of the impulse response's energy.
-  double h[kStages] = {}, energy = 0;
-  const int span = static_cast<int>(40.0 / (1.0 - pole_)) + 100;
-  for (int n = 0; n < span; ++n) {
-    double x = n == 0 ? 1.0 : 0.0;
-    for (double& s : h) x = s = pole_ * s + (1.0 - pole_) * x;
-    energy += x * x;
-  }
+  // The energy of the cascade's impulse response, sum over n of
+  // ((1 - a)^3 C(n + 2, 2) a^n)^2, is the power each of I and Q has.
+  const double a = pole_, a2 = a * a;
+  const double energy = std::pow(1.0 - a, 6) * (1.0 + 4.0 * a2 + a2 * a2) / std::pow(1.0 - a2, 5);
   norm_ = 1.0 / std::sqrt(2.0 * energy);
-  // Run in from rest to the steady state.
-  for (int n = 0; n < span; ++n) envelope();
+  // Slow stages follow one another closely: starting each from one draw at
+  // the output's spread puts the process in its steady state at once, with
+  // no run-in to wait for (this may run on an audio thread).
+  const double spread = std::sqrt(energy);
+  const double i0 = spread * rng_.gaussian(), q0 = spread * rng_.gaussian();
+  for (int k = 0; k < kStages; ++k) {
+    i_[k] = i0;
+    q_[k] = q0;
+  }
   gain_ = envelope();
 }
 

@@ -12,7 +12,8 @@ namespace kv {
 
 class Fading {
  public:
-  // Mean power 1. The process starts in its steady state, not from a fade.
+  // Mean power 1. The process starts in its steady state, not from a fade,
+  // and costs no more to make than to run a step.
   Fading(uint64_t seed, double bandwidth_hz);
 
   // The envelope gain for the next 48 kHz sample, softly held below about
