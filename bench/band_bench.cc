@@ -60,7 +60,7 @@ double pileup_cpu(const std::string& bin, const std::string& folder,
   PtySession s(bin + "/kv37", folder, env);
   if (!s.wait_for(kMenuTitle, 10s)) return -1;
   s.send("Q");
-  if (!s.wait_for("CQ", 60s)) return -1;
+  if (!s.wait_for("PPM", 60s)) return -1;
   std::this_thread::sleep_for(500ms);
   s.drain_output();
   const double c0 = s.cpu_seconds();

@@ -1,7 +1,8 @@
 // Measures a WAV recording of a drill for the band end-to-end test. Prints
-// "snr_db=X longest_zero_run=N": the level of the tones above the sound
-// between them, and the longest run of exact zeros between the first and the
-// last sample that is not zero.
+// "snr_db=X longest_zero_run=N most_tones=T": the level of the tones above
+// the sound between them, the longest run of exact zeros between the first
+// and the last sample that is not zero, and the most distinct tones heard at
+// once (in 0.17 s windows).
 #include <algorithm>
 #include <cstdio>
 
@@ -26,7 +27,13 @@ int main(int argc, char** argv) {
     const auto p = kv::testing::window_powers(sounded);
     kv::testing::steady_means(p, kv::testing::sounding_windows(p), on, off);
   }
-  std::printf("snr_db=%.2f longest_zero_run=%zu\n",
+  constexpr size_t kN = 8192;
+  size_t most = 0;
+  for (size_t i = 0; i + kN <= x.size(); i += kN / 2) {
+    const auto p = kv::testing::power_spectrum(x.data() + i, kN);
+    most = std::max(most, kv::testing::distinct_tones(p, kN, 200, 1400, 30, 15).size());
+  }
+  std::printf("snr_db=%.2f longest_zero_run=%zu most_tones=%zu\n",
               off > 0 ? kv::testing::db((on - off) / off) : 999.0, longest);
   return 0;
 }
