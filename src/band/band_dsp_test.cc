@@ -19,20 +19,22 @@ struct FilterCase {
   double tone_hz, bw_hz;
 };
 
-// The -3 dB points lie bw apart around the tone, the tone passes at full
-// level, and for a narrow filter two bandwidths away it stops.
+// The -3 dB points lie bw apart around the tone (held within 50 Hz..20 kHz),
+// the tone passes at full level, and for a narrow filter two bandwidths away
+// it stops.
 TEST(ReceiverFilterTest, PassesTheBandAroundTheTone) {
-  for (const FilterCase c : {FilterCase{700, 500}, FilterCase{600, 100}, FilterCase{1000, 250},
-                             FilterCase{800, 3000}, FilterCase{450, 1200}}) {
+  for (const FilterCase c :
+       {FilterCase{700, 500}, FilterCase{600, 100}, FilterCase{1000, 250}, FilterCase{800, 3000},
+        FilterCase{450, 1200}, FilterCase{37, 500}, FilterCase{32767, 500}}) {
     const ReceiverFilter f(c.tone_hz, c.bw_hz);
     EXPECT_NEAR(f.high_hz() - f.low_hz(), c.bw_hz, 1e-9);
     EXPECT_NEAR(db(std::pow(f.gain_at(f.low_hz()), 2)), -3.01, 0.05) << c.tone_hz << "/" << c.bw_hz;
     EXPECT_NEAR(db(std::pow(f.gain_at(f.high_hz()), 2)), -3.01, 0.05)
         << c.tone_hz << "/" << c.bw_hz;
-    if (c.tone_hz - c.bw_hz / 2 >= 50) {
+    if (c.tone_hz >= f.low_hz() && c.tone_hz <= f.high_hz()) {
       EXPECT_GT(db(std::pow(f.gain_at(c.tone_hz), 2)), -0.5) << c.tone_hz << "/" << c.bw_hz;
     }
-    if (c.bw_hz <= c.tone_hz) {
+    if (c.bw_hz <= c.tone_hz && f.high_hz() + 2 * c.bw_hz < 24000) {
       EXPECT_LT(db(std::pow(f.gain_at(f.high_hz() + 2 * c.bw_hz), 2)), -20);
     }
   }

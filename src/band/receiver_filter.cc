@@ -11,6 +11,7 @@ namespace {
 
 constexpr double kFs = static_cast<double>(kSampleHz);
 constexpr double kLowestEdgeHz = 50;
+constexpr double kHighestEdgeHz = 20000;  // well below half the sample rate
 
 double prewarped(double hz) {
   return 2.0 * kFs * std::tan(std::numbers::pi * hz / kFs);
@@ -37,6 +38,7 @@ std::complex<double> Biquad::response(double hz) const {
 
 ReceiverFilter::ReceiverFilter(double tone_hz, double bw_hz) {
   low_hz_ = tone_hz - bw_hz / 2;
+  if (low_hz_ + bw_hz > kHighestEdgeHz) low_hz_ = kHighestEdgeHz - bw_hz;
   if (low_hz_ < kLowestEdgeHz) low_hz_ = kLowestEdgeHz;
   high_hz_ = low_hz_ + bw_hz;
   const double w1 = prewarped(low_hz_), w2 = prewarped(high_hz_);

@@ -23,7 +23,7 @@ struct Biquad {
 class ReceiverFilter {
  public:
   // Pass band [low, low + bw_hz]: centred on tone_hz, or starting at 50 Hz
-  // when the tone is too low for that.
+  // (ending at 20 kHz) when the tone is too low (too high) for that.
   ReceiverFilter(double tone_hz, double bw_hz);
 
   double process(double x) { return stage_[1].process(stage_[0].process(x)); }
