@@ -11,9 +11,9 @@
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {
-  // Band conditions (KV_BAND) lie over every output's sound; the mixer lives
-  // as long as the process, beyond the output that renders into it.
-  static kv::BandMixer band_mixer;
+  // Band conditions (KV_BAND) lie over every output's sound; the mixer is
+  // never destroyed, so no audio thread can outlive it, however the program ends.
+  static kv::BandMixer& band_mixer = *new kv::BandMixer;
   std::vector<std::string> band_notices;
   const char* band_env = std::getenv("KV_BAND");
   const kv::BandSetting band_setting =
