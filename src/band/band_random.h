@@ -39,6 +39,11 @@ class BandRandom {
     has_spare_ = true;
     return r * std::cos(a);
   }
+  // White noise of unit power, uniform: cheaper than gaussian() and, once a
+  // filter has summed many samples, as Gaussian.
+  double white() {
+    return (static_cast<double>(next() >> 11) * 0x1.0p-53 - 0.5) * 3.4641016151377544;
+  }
   // A seed for a generator of its own (a voice, a process).
   uint64_t fork() { return next(); }
 

@@ -109,8 +109,11 @@ void BandScene::next_qrm() {
 
 void BandScene::mix_block(float* out, size_t frames, double band_part, double band_step) {
   frames = std::min(frames, kBlock);
-  for (size_t i = 0; i < frames; ++i)
-    sum_[i] = noise_input_ > 0 ? noise_input_ * rng_.gaussian() : 0;
+  if (noise_input_ > 0) {
+    for (size_t i = 0; i < frames; ++i) sum_[i] = noise_input_ * rng_.white();
+  } else {
+    std::fill(sum_, sum_ + frames, 0.0);
+  }
   if (crashes_)
     for (size_t i = 0; i < frames; ++i) sum_[i] += crashes_->next();
   for (auto& v : callers_) add_voice(*v, sum_, frames);

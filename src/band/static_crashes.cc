@@ -36,6 +36,7 @@ void StaticCrashes::begin_burst(double db) {
     b.attack_left = static_cast<int>(rng_.uniform(0.2e-3, 1.5e-3) * kFs) + 1;
     b.attack_step = 1.0 / b.attack_left;
     b.decay = std::exp(-1.0 / (rng_.uniform(3e-3, 30e-3) * kFs));
+    ++active_;
     return;
   }
 }
@@ -59,8 +60,9 @@ double StaticCrashes::next() {
     begin_burst(echo_db_);
     until_echo_ = static_cast<int64_t>(rng_.uniform(0.02, 0.12) * kFs);
   }
+  if (active_ == 0) return 0.0;
   double sum = 0;
-  bool any = false;
+  int active = 0;
   for (Burst& b : bursts_) {
     if (b.attack_left > 0) {
       b.envelope += b.attack_step;
@@ -70,10 +72,11 @@ double StaticCrashes::next() {
     } else {
       continue;
     }
-    any = true;
+    ++active;
     sum += b.amplitude * b.envelope;
   }
-  return any ? sum * rng_.gaussian() : 0.0;
+  active_ = active;
+  return sum * rng_.white();
 }
 
 }  // namespace kv

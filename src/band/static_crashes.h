@@ -36,6 +36,7 @@ class StaticCrashes {
   double peak_rms_, input_scale_;
   int64_t until_next_ = 0;  // samples to the next crash
   std::array<Burst, 6> bursts_{};
+  int active_ = 0;  // bursts sounding, so quiet samples cost nothing
   int echoes_left_ = 0;
   int64_t until_echo_ = 0;
   double echo_db_ = 0;
