@@ -111,13 +111,14 @@ void measure_noise_and_filter(const std::vector<float>& x, double snr_db, double
   const double measured = testing::db((on_mean - off_mean) / off_mean);
   report(snr_name, fixed(measured, 2, "dB"), "within 1 dB", std::abs(measured - snr_db) <= 1);
   // The spectrum of long stretches with no tone (page pauses).
-  constexpr size_t kN = 8192, kRun = kN / testing::kWindow + 2;
+  constexpr size_t kN = 8192, kRun = kN / testing::kWindow + 6;
   std::vector<double> psd(kN / 2);
   int blocks = 0;
   for (size_t i = 0; i < on.size();) {
     size_t j = i;
     while (j < on.size() && !on[j]) ++j;
-    for (size_t w = i + 1; j - i >= kRun && (w + kN / testing::kWindow + 1) < j;
+    // Three windows (15 ms) kept clear of the tones on either side.
+    for (size_t w = i + 3; j - i >= kRun && (w + kN / testing::kWindow + 3) < j;
          w += kN / testing::kWindow, ++blocks) {
       const auto s = testing::power_spectrum(x.data() + w * testing::kWindow, kN);
       for (size_t k = 0; k < psd.size(); ++k) psd[k] += s[k];

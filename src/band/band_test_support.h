@@ -56,7 +56,9 @@ inline double bin_hz(size_t n) {
 }
 
 // The -3 dB width of the one hump of an averaged spectrum, after smoothing
-// over `smooth` bins each side.
+// over `smooth` bins each side. The level it is measured from is the median
+// of the hump's middle half, not its highest bin, which the spread of a
+// measured spectrum would lift.
 inline double minus_3db_width_hz(const std::vector<double>& psd, size_t n, int smooth = 4) {
   std::vector<double> s(psd.size());
   for (size_t i = 0; i < psd.size(); ++i) {
@@ -70,14 +72,24 @@ inline double minus_3db_width_hz(const std::vector<double>& psd, size_t n, int s
     }
     s[i] = sum / count;
   }
-  const size_t peak = size_t(std::max_element(s.begin(), s.end()) - s.begin());
-  const double half = s[peak] / 2;
-  size_t lo = peak, hi = peak;
-  while (lo > 0 && s[lo] > half) --lo;
-  while (hi + 1 < s.size() && s[hi] > half) ++hi;
-  // Interpolated crossings.
-  const double flo = double(lo) + (half - s[lo]) / (s[lo + 1] - s[lo]);
-  const double fhi = double(hi - 1) + (s[hi - 1] - half) / (s[hi - 1] - s[hi]);
+  size_t centre = size_t(std::max_element(s.begin(), s.end()) - s.begin());
+  double level = s[centre];
+  double flo = 0, fhi = 0;
+  for (int round = 0; round < 4; ++round) {
+    const double half = level / 2;
+    size_t lo = centre, hi = centre;
+    while (lo > 0 && s[lo] > half) --lo;
+    while (hi + 1 < s.size() && s[hi] > half) ++hi;
+    // Interpolated crossings.
+    flo = double(lo) + (half - s[lo]) / (s[lo + 1] - s[lo]);
+    fhi = double(hi - 1) + (s[hi - 1] - half) / (s[hi - 1] - s[hi]);
+    centre = size_t((flo + fhi) / 2);
+    const size_t quarter = size_t((fhi - flo) / 4);
+    std::vector<double> middle(s.begin() + long(centre - quarter),
+                               s.begin() + long(centre + quarter + 1));
+    std::nth_element(middle.begin(), middle.begin() + long(middle.size() / 2), middle.end());
+    level = middle[middle.size() / 2];
+  }
   return (fhi - flo) * bin_hz(n);
 }
 
