@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/ports.h"
+#include "audio/render_mix.h"
 #include "audio/ring_deque.h"
 #include "audio/tone_schedule.h"
 
@@ -43,8 +44,19 @@ class ToneRenderer {
   // (before its start), or its start when it is silent.
   int64_t latest_onset() const { return latest_onset_; }
 
-  // Writes the next `frames` samples and advances the position.
+  // Writes the next `frames` samples and advances the position, with the
+  // program's mix (see set_program_mix) added to the tones.
   void render(float* out, size_t frames);
+  // The tones alone: for voices that are themselves part of a mix.
+  void render_voice(float* out, size_t frames);
+
+  // A layer every renderer's render() adds from then on, or null for the
+  // tones alone. Set by a program's main before it opens its output; the
+  // layer must outlive every output.
+  static void set_program_mix(RenderMix* mix);
+  // True while the program's mix sounds on its own, so an output must keep
+  // playing through silence.
+  static bool program_mix_sounding();
 
   // Advances to `sample` as render() would, writing nothing: for time that
   // passes where nobody listens (an output paced without a device).

@@ -13,6 +13,7 @@
 namespace kv {
 
 struct MorseTable;
+class BandEvents;
 
 struct Session {
   Session(Console& c, const MorseTable& t) : console(c), table(&t) {}
@@ -30,6 +31,8 @@ struct Session {
 
   // Kept by the drills from one run to the next (a restart clears them).
   float series_code = 0;  // the last character code the random series drew
+  // The band conditions while they are on, for the simulator's moments; null when off.
+  BandEvents* band = nullptr;
 
   Screen& screen() { return console.screen(); }
   // Reseeds the generator from the clock (before random choices).

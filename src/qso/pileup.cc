@@ -3,6 +3,7 @@
 #include <array>
 
 #include "qso/qso_exchanges.h"
+#include "core/band_events.h"
 #include "core/status_line.h"
 
 namespace kv {
@@ -62,10 +63,12 @@ void play_pileup_contact(QsoRun& q) {
   const std::string& call = one_of(q, calls);
   new_row(q);
   use_voice(q, caller);
+  if (q.session.band) q.session.band->pileup_callers_begin(q.session);
   station2_sends(q, call);
 
   set_speaker_colour(q, kStation1Colour);
   new_row(q);
+  if (q.session.band) q.session.band->pileup_dx_answers();
   // The quick answers, and two more chances in the draw for the DX that copied
   // the call only in part.
   const std::array<std::string, 6> answers = {

@@ -1,0 +1,50 @@
+// The band conditions of one kv37 run: turns the mixer on while a drill or
+// the simulator runs and off when it returns, makes the other stations' texts
+// the way the simulator makes its own, and brings the other callers of a
+// pile-up in and out. Its own seeded generator draws everything, so the
+// drills' draws, screens and timing stay as without it.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "band/band_mixer.h"
+#include "band/band_random.h"
+#include "band/band_setting.h"
+#include "core/band_events.h"
+
+namespace kv {
+
+struct QsoCast;
+
+class BandConditions final : public BandEvents {
+ public:
+  // `mixer` must be the program's render mix (ToneRenderer::set_program_mix).
+  BandConditions(BandMixer& mixer, const BandSetting& setting, uint64_t seed);
+
+  // Runs `drill` with the band on from its start, at the tone the settings
+  // hold then, and fades it out when the drill returns or throws.
+  void run(Session& s, const std::function<void(Session&)>& drill);
+
+  void pileup_callers_begin(Session& s) override;
+  void pileup_dx_answers() override;
+
+  // QRM messages: another station at a time, 50-400 Hz off the tone.
+  std::vector<BandVoiceSpec> qrm_messages(Session& s, int count);
+  // The callers besides the wanted one for a pile-up contact.
+  std::vector<BandVoiceSpec> extra_callers(Session& s);
+
+ private:
+  std::vector<QsoCast> casts(Session& s, int count);
+
+  BandMixer& mixer_;
+  BandSetting setting_;
+  BandRandom rng_;
+  int tone_hz_ = 0;  // the configured tone the receiver is tuned to
+  bool callers_on_ = false;
+};
+
+// `drill` under `band`, or `drill` itself when band is null.
+std::function<void(Session&)> with_band(BandConditions* band, std::function<void(Session&)> drill);
+
+}  // namespace kv
