@@ -28,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include "testing/fake_files.h"
 #include "audio/real_audio.h"
 #include "audio/tone_renderer.h"
 #include "in_process.h"
@@ -42,6 +41,7 @@
 #include "pulse_server.h"
 #include "report.h"
 #include "signal_analysis.h"
+#include "testing/fake_files.h"
 #include "testing/fake_platform.h"
 
 namespace kv::bench {

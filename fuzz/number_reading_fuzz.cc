@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/number_format.h"
 #include "core/number_reading.h"
+#include "platform/number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

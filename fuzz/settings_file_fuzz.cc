@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/settings_file.h"
 #include "fuzz_folder.h"
 #include "platform/console.h"
-#include "core/settings_file.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings_file.h"
 #include "fuzz_folder.h"
 #include "platform/console.h"
-#include "core/settings_file.h"
 
 namespace {
 

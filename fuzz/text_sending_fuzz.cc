@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "morse/morse_table.h"
 #include "core/session.h"
+#include "morse/morse_table.h"
+#include "platform/cp437.h"
 #include "testing/fake_platform.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file_sending.h"
-#include "platform/cp437.h"
 
 using kv::operator""_cp437;
 

@@ -1,9 +1,9 @@
 #include <unistd.h>
 
 #include "apps/program_options.h"
+#include "apps/real_platform.h"
 #include "core/delivered_files.h"
 #include "help/help_viewer.h"
-#include "apps/real_platform.h"
 #include "platform/real_system.h"
 
 int main(int argc, char** argv) {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <exception>
 
+#include "audio/real_audio.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "audio/real_audio.h"
 #include "platform/real_files.h"
 #include "platform/real_system.h"
 #include "platform/signal_release.h"

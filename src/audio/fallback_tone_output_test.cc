@@ -135,7 +135,8 @@ TEST_F(Fallback, LostDeviceTellsOnceAndCarriesTheQueueOver) {
   EXPECT_EQ(reopener->starts, 1);
 
   out->sound(gap(1));  // returns once the carried tone has all but finished
-  EXPECT_EQ(clock.now - t0, ns_of_samples(kRise + samples_of(1) - PacedToneOutput::kDefaultLeadSamples));
+  EXPECT_EQ(clock.now - t0,
+            ns_of_samples(kRise + samples_of(1) - PacedToneOutput::kDefaultLeadSamples));
   out->drain();
   EXPECT_EQ(clock.now - t0, ns_of_samples(kRise + samples_of(2)));
   out->sound(tone(0.5f));

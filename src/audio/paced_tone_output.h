@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ports.h"
 #include "audio/sample_sink.h"
 #include "audio/tone_renderer.h"
+#include "platform/ports.h"
 
 namespace kv {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/ticks.h"
 #include "audio/tone_schedule.h"
+#include "platform/ticks.h"
 
 namespace kv {
 namespace {

@@ -20,18 +20,16 @@ TEST_P(ParseSoundChoice, Table) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseSoundChoice,
-    ::testing::Values(ChoiceCase{"", {Kind::kDefaultDevice, ""}},
-                      ChoiceCase{"none", {Kind::kSilent, ""}},
-                      ChoiceCase{"wav:/tmp/a b.wav", {Kind::kWav, "/tmp/a b.wav"}},
-                      ChoiceCase{"wav:rel.wav", {Kind::kWav, "rel.wav"}},
-                      ChoiceCase{"wav:", {Kind::kSilent, ""}},
-                      ChoiceCase{"USB Audio", {Kind::kNamedDevice, "USB Audio"}},
-                      ChoiceCase{"None", {Kind::kNamedDevice, "None"}},
-                      ChoiceCase{"pulse", {Kind::kPulse, ""}},
-                      ChoiceCase{"portaudio", {Kind::kPortAudio, ""}},
-                      ChoiceCase{"Pulse", {Kind::kNamedDevice, "Pulse"}},
-                      ChoiceCase{"pulseaudio", {Kind::kNamedDevice, "pulseaudio"}},
-                      ChoiceCase{"wave", {Kind::kNamedDevice, "wave"}}));
+    ::testing::Values(
+        ChoiceCase{"", {Kind::kDefaultDevice, ""}}, ChoiceCase{"none", {Kind::kSilent, ""}},
+        ChoiceCase{"wav:/tmp/a b.wav", {Kind::kWav, "/tmp/a b.wav"}},
+        ChoiceCase{"wav:rel.wav", {Kind::kWav, "rel.wav"}}, ChoiceCase{"wav:", {Kind::kSilent, ""}},
+        ChoiceCase{"USB Audio", {Kind::kNamedDevice, "USB Audio"}},
+        ChoiceCase{"None", {Kind::kNamedDevice, "None"}}, ChoiceCase{"pulse", {Kind::kPulse, ""}},
+        ChoiceCase{"portaudio", {Kind::kPortAudio, ""}},
+        ChoiceCase{"Pulse", {Kind::kNamedDevice, "Pulse"}},
+        ChoiceCase{"pulseaudio", {Kind::kNamedDevice, "pulseaudio"}},
+        ChoiceCase{"wave", {Kind::kNamedDevice, "wave"}}));
 
 TEST(DeviceNameMatches, PartOfTheNameIgnoringCase) {
   EXPECT_TRUE(device_name_matches("USB Audio CODEC: - (hw:1,0)", "usb audio"));

@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ports.h"
 #include "audio/render_mix.h"
 #include "audio/ring_deque.h"
 #include "audio/tone_schedule.h"
+#include "platform/ports.h"
 
 namespace kv {
 
@@ -85,7 +85,7 @@ class ToneRenderer {
     int64_t rise = 0, fall = 0;  // half lengths of the edges around start and around end
     int64_t stop = 0;            // one past its last sample: end + fall, or earlier when cut
     double step = 0;             // phase advance per sample, in cycles
-    int64_t cut_at = -1;  // where the cut fall begins, or -1
+    int64_t cut_at = -1;         // where the cut fall begins, or -1
     int64_t onset() const { return start - rise; }
   };
   double gain(const Tone& t, int64_t sample) const;
@@ -94,7 +94,8 @@ class ToneRenderer {
   // unless the fall has begun to sound.
   void fit_fall(int64_t silence);
 
-  RingDeque<Tone> tones_;  // audible tones only, in order, their sounds apart; allocates only beyond its capacity
+  RingDeque<Tone> tones_;  // audible tones only, in order, their sounds apart; allocates only
+                           // beyond its capacity
   ToneSchedule schedule_;
   int64_t position_ = 0;
   int64_t hold_ = 0;

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/ticks.h"
 #include "audio/tone_schedule.h"
+#include "platform/ticks.h"
 
 namespace kv {
 namespace {
@@ -340,7 +340,7 @@ TEST(ToneRenderer, SoundEndIgnoresSilenceAndFollowsCuts) {
   const int64_t half = ToneRenderer::kEdgeSamples / 2;
   r.submit(tone(800, 1));
   const int64_t first_end = r.submit(gap(800, 5));
-  r.submit(tone(25000, 2));  // too high to hear
+  r.submit(tone(25000, 2));                    // too high to hear
   EXPECT_EQ(r.sound_end(), first_end + half);  // the fall ends after the boundary
   r.submit(tone(800, 1));
   EXPECT_EQ(r.sound_end(), r.end());

@@ -1,6 +1,5 @@
 #include "copy/history_store.h"
 
-
 #include "copy/copy_history.h"
 
 namespace kv {
@@ -25,8 +24,9 @@ bool FileHistoryStore::append(std::string_view text, std::string& error) {
   }
   const FileResult r = files_.append_file(file_, text);
   if (r.ok()) return true;
-  error = file_.string() + ": " +
-          (r.problem == FileResult::Problem::not_a_file ? std::string("no es un archivo") : r.reason);
+  error =
+      file_.string() + ": " +
+      (r.problem == FileResult::Problem::not_a_file ? std::string("no es un archivo") : r.reason);
   return false;
 }
 

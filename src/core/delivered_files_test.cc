@@ -4,9 +4,9 @@
 
 #include <sstream>
 
+#include "core/settings_file.h"
 #include "testing/fake_files.h"
 #include "testing/scratch_folder.h"
-#include "core/settings_file.h"
 
 namespace kv {
 namespace {

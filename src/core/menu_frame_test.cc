@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "testing/fake_platform.h"
 #include "platform/cp437.h"
+#include "testing/fake_platform.h"
 
 namespace kv {
 namespace {

@@ -15,7 +15,8 @@ TEST(RandomGenerator, FirstDrawsFromTheStartState) {
     EXPECT_EQ(g.next(), static_cast<float>(s) / 16777216.0f);
   }
   RandomGenerator h;
-  EXPECT_EQ(h.next(), static_cast<float>((327680ull * 16598013u + 12820163u) % 16777216u) / 16777216.0f);
+  EXPECT_EQ(h.next(),
+            static_cast<float>((327680ull * 16598013u + 12820163u) % 16777216u) / 16777216.0f);
 }
 
 TEST(RandomGenerator, SeedFillsBits8To23AndKeepsTheLowByte) {

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "platform/console.h"
 #include "core/practice_settings.h"
 #include "core/random_generator.h"
+#include "platform/console.h"
 
 namespace kv {
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/number_reading.h"
 #include "platform/console.h"
 #include "platform/number_format.h"
-#include "core/number_reading.h"
 
 namespace kv {
 
@@ -22,8 +22,7 @@ std::string missing_file_message(const std::filesystem::path& folder) {
   if (ec || where.empty()) where = folder;
   return "File not found\n"
          "Falta el archivo de parametros Q0XYZ???.005 (los ??? son tres bytes 0xFF) en " +
-         where.string() +
-         "\nPara crearlo con los valores de entrega, en esa carpeta: kv37 --init";
+         where.string() + "\nPara crearlo con los valores de entrega, en esa carpeta: kv37 --init";
 }
 
 // Something that is no file (a folder, a FIFO, a device) stands under the name.

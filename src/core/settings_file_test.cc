@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/number_format.h"
 #include "platform/cp437.h"
+#include "platform/number_format.h"
 #include "testing/fake_files.h"
 #include "testing/faulty_files.h"
 

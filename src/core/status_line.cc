@@ -1,13 +1,16 @@
 #include "core/status_line.h"
-#include "platform/cp437.h"
 
 #include <string>
+
+#include "platform/cp437.h"
 
 namespace kv {
 
 namespace {
 const std::string kSquare = "■"_cp437;
-int row_of(StatusRow r) { return r == StatusRow::row30 ? 30 : 60; }
+int row_of(StatusRow r) {
+  return r == StatusRow::row30 ? 30 : 60;
+}
 }  // namespace
 
 void show_status_line(Session& s, StatusRow row) {

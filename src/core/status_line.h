@@ -16,6 +16,8 @@ void show_status_line(Session& s, StatusRow row);
 // until a key). A key pressed stays unread for the caller.
 void pause_page(Session& s, StatusRow row);
 
-inline void next_line(Session& s) { ++s.page_line; }
+inline void next_line(Session& s) {
+  ++s.page_line;
+}
 
 }  // namespace kv

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "morse/morse_table.h"
-#include "testing/fake_platform.h"
 #include "platform/cp437.h"
+#include "testing/fake_platform.h"
 
 namespace kv {
 namespace {

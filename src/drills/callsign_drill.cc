@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/status_line.h"
 #include "drills/callsign.h"
 #include "drills/drill_keys.h"
 #include "drills/slot_page.h"
 #include "morse/sounder.h"
-#include "core/status_line.h"
 
 namespace kv {
 
@@ -46,7 +46,9 @@ void start_page(Session& s) {
 
 }  // namespace
 
-void draw_callsign_voice(Session& s) { draw_voice(s); }
+void draw_callsign_voice(Session& s) {
+  draw_voice(s);
+}
 
 void run_callsign_drill(Session& s) {
   Screen& sc = s.screen();

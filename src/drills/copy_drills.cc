@@ -36,8 +36,7 @@ const CopyItemKind kCallsigns{
     .blank_ends = true,
     .items = "INDICATIVOS",
     .items_right = "INDICATIVOS CORRECTOS",
-    .title =
-        "SEÑALES DISTINTIVAS"_cp437,
+    .title = "SEÑALES DISTINTIVAS"_cp437,
 };
 const CopyItemKind kWords{
     .drill = 'P',

@@ -40,15 +40,8 @@ struct DrillKind {
 
 const DrillKind kSeries{"A",   run_random_series_copy, run_random_series, 13, 6, 5,
                         false, "SERIES ALEATORIAS",    "GRUPOS"};
-const DrillKind kCallsigns{"D",
-                           run_callsign_drill_copy,
-                           run_callsign_drill,
-                           7,
-                           11,
-                           10,
-                           false,
-                           "SEÑALES DISTINTIVAS"_cp437,
-                           "INDICATIVOS"};
+const DrillKind kCallsigns{"D",   run_callsign_drill_copy,     run_callsign_drill, 7, 11, 10,
+                           false, "SEÑALES DISTINTIVAS"_cp437, "INDICATIVOS"};
 const DrillKind kWords{"P",  run_word_listening_copy,   run_word_listening, 4, 20, 19,
                        true, "PAISES CIUDADES NOMBRES", "PALABRAS"};
 const DrillKind* const kDrills[] = {&kSeries, &kCallsigns, &kWords};

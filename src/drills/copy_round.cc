@@ -11,7 +11,7 @@ namespace kv {
 namespace {
 
 constexpr int kWaitMs = 50;
-constexpr int kDelete = 127;         // what many terminals send for Backspace
+constexpr int kDelete = 127;            // what many terminals send for Backspace
 const std::string kSquare = "■"_cp437;  // ■
 
 void clear_row(Screen& sc, int row) {

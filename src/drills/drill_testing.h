@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "morse/morse_table.h"
 #include "platform/console.h"
-#include "core/session.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
 

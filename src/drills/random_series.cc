@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "core/status_line.h"
 #include "drills/drill_keys.h"
 #include "morse/sounder.h"
-#include "core/status_line.h"
 
 namespace kv {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/status_line.h"
 #include "drills/drill_keys.h"
 #include "drills/slot_page.h"
 #include "drills/vocabulary.h"
 #include "morse/sounder.h"
 #include "platform/console.h"
-#include "core/status_line.h"
 
 namespace kv {
 

@@ -1,11 +1,12 @@
 #include "help/help_lines.h"
-#include "platform/cp437.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -90,8 +91,7 @@ TEST(HelpTextReaderTest, SplitsTheTextIntoLines) {
 // A file arrives in chunks that split CR LF pairs and UTF-8 sequences.
 TEST(HelpTextReaderTest, ChunkBoundariesChangeNothing) {
   const std::string text =
-      "Señal\r\n\tTAB\rCR\r\n" +
-      std::string(120, 'x') + "\r\nlast\x1Atrailing";
+      "Señal\r\n\tTAB\rCR\r\n" + std::string(120, 'x') + "\r\nlast\x1Atrailing";
   const std::vector<std::string> whole = read_text(text);
   for (size_t chunk : {1u, 2u, 3u, 7u}) {
     HelpLines lines;
@@ -116,8 +116,7 @@ TEST(HelpTextReaderTest, ReadsUtf8AndCp437Lines) {
   EXPECT_THAT(read_text("Se\xC3\xB1"
                         "al a\xC3\xB1o\r\nSe\xA4"
                         "al a\xA4o\r\n"),
-              ElementsAre("Señal año"_cp437,
-                          "Señal año"_cp437));
+              ElementsAre("Señal año"_cp437, "Señal año"_cp437));
   // 200 characters of two bytes each: cut to 78 characters, not to bytes,
   // and still read as UTF-8 though the line was cut inside a character.
   std::string long_utf8;

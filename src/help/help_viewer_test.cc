@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "testing/fake_platform.h"
-#include "platform/cp437.h"
 #include "testing/faulty_files.h"
 
 namespace kv {
@@ -316,8 +316,7 @@ TEST_F(HelpViewerTest, OddFilesAreShownAsFarAsTheyAreText) {
       {"CR-only lines", "CQ\rDE\rK\r", {"CQ", "DE", "K", ""}},
       {"invalid UTF-8 kept as CP437",
        "señal\r\nmal \xC3(\xFF\r\n",
-       {"señal"_cp437,
-        "mal \xC3(\xFF"}},
+       {"señal"_cp437, "mal \xC3(\xFF"}},
       {"a line of megabytes",
        std::string(3 << 20, 'x') + "\r\nNEXT",
        {std::string(78, 'x'), "NEXT"}},

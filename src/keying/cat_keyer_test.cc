@@ -1,11 +1,12 @@
 #include "keying/cat_keyer.h"
-#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -85,9 +86,10 @@ struct CatKeying : ::testing::Test {
 
 TEST(RigText, ProsignsAsRigKeyersTakeThem) {
   const std::pair<const char*, const char*> cases[] = {
-      {"A", "A"}, {"0", "0"},   {"/", "/"}, {"?", "?"}, {".", "."},   {",", ","},   {":", ":"},
-      {"'", "'"}, {" ", " "},   {"!", "+"}, {"$", "("}, {"%", "<"},   {"u", "="},   {"=", "="},
-      {"-", "-"}, {" - ", "-"}, {"(", ")"}, {")", ")"}, {"á"_cp437, ""}, {"é"_cp437, ""}, {"Ñ"_cp437, ""}};
+      {"A", "A"},      {"0", "0"},      {"/", "/"},     {"?", "?"},   {".", "."}, {",", ","},
+      {":", ":"},      {"'", "'"},      {" ", " "},     {"!", "+"},   {"$", "("}, {"%", "<"},
+      {"u", "="},      {"=", "="},      {"-", "-"},     {" - ", "-"}, {"(", ")"}, {")", ")"},
+      {"á"_cp437, ""}, {"é"_cp437, ""}, {"Ñ"_cp437, ""}};
   for (const auto& [key, want] : cases) EXPECT_EQ(rig_text(key), want) << key;
 }
 

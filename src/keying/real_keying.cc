@@ -96,8 +96,13 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   }
   KeyingToneOutput tone(platform.tone, *keying->keyer,
                         [&platform](std::string_view text) { platform.display.notice(text); });
-  Platform keyed{platform.display,  platform.keyboard, tone,           platform.clock,
-                  platform.launcher, platform.files,    keying->wants_text ? keying->keyer.get() : nullptr};
+  Platform keyed{platform.display,
+                 platform.keyboard,
+                 tone,
+                 platform.clock,
+                 platform.launcher,
+                 platform.files,
+                 keying->wants_text ? keying->keyer.get() : nullptr};
   return body(keyed);
 }
 

@@ -1,4 +1,5 @@
 #include "morse/morse_table.h"
+
 #include "platform/cp437.h"
 
 namespace kv {
@@ -14,10 +15,10 @@ namespace {
 
 // Letters A-Z, then 1-9, then 0: shared by both tables.
 void add_letters_and_digits(MorseTable& t) {
-  static const char* const kLetters[26] = {
-      ".-",   "-...", "-.-.", "-..",  ".",   "..-.", "--.",  "....", "..",
-      ".---", "-.-",  ".-..", "--",   "-.",  "---",  ".--.", "--.-", ".-.",
-      "...",  "-",    "..-",  "...-", ".--", "-..-", "-.--", "--.."};
+  static const char* const kLetters[26] = {".-",   "-...", "-.-.", "-..",  ".",    "..-.", "--.",
+                                           "....", "..",   ".---", "-.-",  ".-..", "--",   "-.",
+                                           "---",  ".--.", "--.-", ".-.",  "...",  "-",    "..-",
+                                           "...-", ".--",  "-..-", "-.--", "--.."};
   static const char* const kDigits[10] = {"-----", ".----", "..---", "...--", "....-",
                                           ".....", "-....", "--...", "---..", "----."};
   for (int i = 0; i < 26; ++i) {

@@ -21,9 +21,9 @@ inline constexpr char kBackspace = 8;
 
 // PC scan codes of extended keys (the second byte after a 0).
 namespace scan {
-inline constexpr unsigned char kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                               kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
-                               kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134, kShiftTab = 15,
+inline constexpr unsigned char kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                               kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83, kF1 = 59,
+                               kF10 = 68, kF11 = 133, kF12 = 134, kShiftTab = 15,
                                kKeypadCentre = 76;  // keypad 5 without Num Lock
 }  // namespace scan
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_platform.h"
 #include "platform/cp437.h"
+#include "testing/fake_platform.h"
 
 namespace kv {
 namespace {

@@ -7,7 +7,6 @@ namespace kv {
 
 namespace {
 
-
 const std::unordered_map<char32_t, uint8_t>& reverse_map() {
   static const auto* m = [] {
     auto* r = new std::unordered_map<char32_t, uint8_t>;
@@ -38,7 +37,9 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-char32_t cp437_glyph(uint8_t byte) { return kCp437Glyphs[byte]; }
+char32_t cp437_glyph(uint8_t byte) {
+  return kCp437Glyphs[byte];
+}
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;

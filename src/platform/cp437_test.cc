@@ -11,7 +11,10 @@ TEST(Cp437, GlyphsOfTheSuite) {
   EXPECT_EQ(cp437_glyph(0xAF), U'\u00BB');  // »
   EXPECT_EQ(cp437_glyph(0xA5), U'\u00D1');  // Ñ
   EXPECT_EQ(cp437_glyph(0xCD), U'\u2550');  // ═
-  EXPECT_EQ(cp437_to_utf8("\xA5" "A\xDB"), "\xC3\x91" "A\xE2\x96\x88");
+  EXPECT_EQ(cp437_to_utf8("\xA5"
+                          "A\xDB"),
+            "\xC3\x91"
+            "A\xE2\x96\x88");
 }
 
 // Every glyph written in the source compiles to its own byte.
@@ -27,22 +30,24 @@ TEST(Cp437, LiteralsCompileToTheBytesTheRunTimeConversionGives) {
   EXPECT_EQ(std::string("░▒▓█▄▌▐▀■"_cp437), utf8_to_cp437("░▒▓█▄▌▐▀■"));
   EXPECT_EQ(std::string("╒═╕│╘╛─"_cp437), utf8_to_cp437("╒═╕│╘╛─"));
   EXPECT_EQ(std::string("\x1b[ plain ASCII ~"_cp437), "\x1b[ plain ASCII ~");
-  EXPECT_EQ(std::string("SEÑALES"_cp437), "SE\xA5" "ALES");
+  EXPECT_EQ(std::string("SEÑALES"_cp437),
+            "SE\xA5"
+            "ALES");
   EXPECT_EQ(U'█'_cp437, '\xDB');
   EXPECT_EQ(cp437_byte(U'│'), 0xB3);
 }
 
 TEST(Cp437, Utf8TextToCp437) {
   EXPECT_EQ(utf8_to_cp437("canci\xC3\xB3n"), "canci\xA2n");
-  EXPECT_EQ(utf8_to_cp437("\xC3\xB1"), "\xA4");           // ñ
-  EXPECT_EQ(utf8_to_cp437("a\tb\r"), "a\tb\r");           // controls stay controls
-  EXPECT_EQ(utf8_to_cp437("\xE2\x82\xAC"), "?");           // € is not in CP437
-  EXPECT_EQ(utf8_to_cp437("\xC3"), "?");                   // cut sequence
+  EXPECT_EQ(utf8_to_cp437("\xC3\xB1"), "\xA4");   // ñ
+  EXPECT_EQ(utf8_to_cp437("a\tb\r"), "a\tb\r");   // controls stay controls
+  EXPECT_EQ(utf8_to_cp437("\xE2\x82\xAC"), "?");  // € is not in CP437
+  EXPECT_EQ(utf8_to_cp437("\xC3"), "?");          // cut sequence
 }
 
 TEST(Cp437, FileTextIsConvertedOnlyWhenItIsUtf8) {
   EXPECT_EQ(text_to_cp437("canci\xC3\xB3n"), "canci\xA2n");
-  EXPECT_EQ(text_to_cp437("canci\xA2n"), "canci\xA2n");   // already CP437
+  EXPECT_EQ(text_to_cp437("canci\xA2n"), "canci\xA2n");  // already CP437
   EXPECT_EQ(text_to_cp437("plain"), "plain");
   EXPECT_EQ(text_to_cp437(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(text_to_cp437("I\xFF\xA4\x9E"), "I\xFF\xA4\x9E");

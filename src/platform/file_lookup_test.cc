@@ -11,8 +11,7 @@ namespace {
 // anything stands under it, else the one regular file equal but for case.
 TEST(FindFile, ExactFirstThenTheOneRegularFileInAnyCase) {
   testing::FakeFiles files;
-  for (const char* p : {"w/notas.txt", "w/Dos.txt", "w/DOS.TXT", "w/docs/Lista.TXT",
-                        "w/señal.txt"})
+  for (const char* p : {"w/notas.txt", "w/Dos.txt", "w/DOS.TXT", "w/docs/Lista.TXT", "w/señal.txt"})
     files.write(p, "X");
   files.make_special("w/tubo");
   files.make_special("w/FIFO.TXT");
@@ -25,8 +24,7 @@ TEST(FindFile, ExactFirstThenTheOneRegularFileInAnyCase) {
       {"Dos.txt", "w/Dos.txt"},  // exact wins over the other match
       {"dos.txt", ""},           // two in any case: the name does not decide
       {"docs/LISTA.txt", "w/docs/Lista.TXT"},
-      {"SEÑAL.TXT",
-       "w/señal.txt"},
+      {"SEÑAL.TXT", "w/señal.txt"},
       {"tubo", "w/tubo"},  // exact: the reader then says it is no file
       {"fifo.txt", ""},    // in any case only regular files count
       {"nada.txt", ""},

@@ -24,7 +24,8 @@ std::string number_digits(float value) {
     if (e >= 0) {
       out = mant + std::string(static_cast<size_t>(e), '0');
     } else if (-n < e) {
-      out = mant.substr(0, static_cast<size_t>(n + e)) + "." + mant.substr(static_cast<size_t>(n + e));
+      out = mant.substr(0, static_cast<size_t>(n + e)) + "." +
+            mant.substr(static_cast<size_t>(n + e));
     } else {
       out = "." + std::string(static_cast<size_t>(-(n + e)), '0') + mant;
     }

@@ -46,16 +46,13 @@ TEST_P(Picture, RoundedRightAlignedOrPercentOnOverflow) {
   EXPECT_EQ(picture_number(GetParam().picture, GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Picture,
-                         ::testing::Values(PictureCase{"#### ", 800, " 800 "},
-                                           PictureCase{"#### ", 1600, "1600 "},
-                                           PictureCase{"## ", 14.999999, "15 "},
-                                           PictureCase{"##", 5, " 5"},
-                                           PictureCase{"##", 123, "%123"},
-                                           PictureCase{"#### ", 32767, "%32767 "},
-                                           PictureCase{"##", -5, "-5"},
-                                           PictureCase{"##", -15, "%-15"},
-                                           PictureCase{"##", 0.4, " 0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Picture,
+    ::testing::Values(PictureCase{"#### ", 800, " 800 "}, PictureCase{"#### ", 1600, "1600 "},
+                      PictureCase{"## ", 14.999999, "15 "}, PictureCase{"##", 5, " 5"},
+                      PictureCase{"##", 123, "%123"}, PictureCase{"#### ", 32767, "%32767 "},
+                      PictureCase{"##", -5, "-5"}, PictureCase{"##", -15, "%-15"},
+                      PictureCase{"##", 0.4, " 0"}));
 
 }  // namespace
 }  // namespace kv

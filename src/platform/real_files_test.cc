@@ -11,8 +11,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "testing/scratch_folder.h"
 #include "platform/file_lookup.h"
+#include "testing/scratch_folder.h"
 
 namespace kv {
 namespace {

@@ -74,7 +74,7 @@ int PosixLauncher::run(const std::string& program, const std::vector<std::string
     return -1;
   }
   const std::string path = dir_ + "/" + program;
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
     error = "no se encuentra " + path;
     return -1;

@@ -7,7 +7,9 @@
 
 namespace kv {
 
-Screen::Screen() { enter_mode(ScreenMode::graphics_80x30); }
+Screen::Screen() {
+  enter_mode(ScreenMode::graphics_80x30);
+}
 
 void Screen::set_mode(ScreenMode mode) {
   // The mode in force stays as it is: callers that want a clear ask for it.
@@ -28,9 +30,13 @@ void Screen::set_colour(int colour) {
   blink_ = (colour & 16) != 0;
 }
 
-void Screen::set_background(int colour) { bg_ = static_cast<uint8_t>(colour & 15); }
+void Screen::set_background(int colour) {
+  bg_ = static_cast<uint8_t>(colour & 15);
+}
 
-Cell Screen::blank() const { return Cell{' ', fg_, bg_, false}; }
+Cell Screen::blank() const {
+  return Cell{' ', fg_, bg_, false};
+}
 
 Cell& Screen::cell(int row, int col) {
   return cells_[static_cast<size_t>((row - 1) * kCols + (col - 1))];
@@ -68,8 +74,12 @@ int Screen::col() const {
   return cur_col_ - left_ + 1;
 }
 
-int Screen::cursor_screen_row() const { return row() + top_ - 1; }
-int Screen::cursor_screen_col() const { return col() + left_ - 1; }
+int Screen::cursor_screen_row() const {
+  return row() + top_ - 1;
+}
+int Screen::cursor_screen_col() const {
+  return col() + left_ - 1;
+}
 
 void Screen::scroll_up() {
   for (int r = top_; r < bottom_; ++r)
@@ -115,7 +125,9 @@ void Screen::print_line(std::string_view item) {
   newline();
 }
 
-void Screen::print_number(float value) { print(plain_number(value)); }
+void Screen::print_number(float value) {
+  print(plain_number(value));
+}
 
 void Screen::print_picture(std::string_view picture, double value) {
   print(picture_number(picture, value));
@@ -136,7 +148,9 @@ void Screen::set_window(int top, int left, int bottom, int right) {
   ++version_;
 }
 
-void Screen::reset_window() { set_window(1, 1, rows_, kCols); }
+void Screen::reset_window() {
+  set_window(1, 1, rows_, kCols);
+}
 
 void Screen::insert_line(int window_row) {
   int r0 = std::clamp(top_ + window_row - 1, top_, bottom_);
@@ -154,7 +168,9 @@ void Screen::delete_line(int window_row) {
   ++version_;
 }
 
-std::string Screen::row_text(int row) const { return text_at(row, 1, kCols); }
+std::string Screen::row_text(int row) const {
+  return text_at(row, 1, kCols);
+}
 
 std::string Screen::text_at(int row, int col, int len) const {
   std::string out;

@@ -71,7 +71,7 @@ class Screen {
   void newline();
   // print(item) then newline().
   void print_line(std::string_view item);
-  void print_number(float value);                         // plain form, one item
+  void print_number(float value);                              // plain form, one item
   void print_picture(std::string_view picture, double value);  // picture form, one item
   // Writes n copies of a character as one item.
   void print_repeat(uint8_t ch, int n);
@@ -87,7 +87,10 @@ class Screen {
   void insert_line(int window_row);
   void delete_line(int window_row);
 
-  void set_cursor_visible(bool visible) { cursor_visible_ = visible; ++version_; }
+  void set_cursor_visible(bool visible) {
+    cursor_visible_ = visible;
+    ++version_;
+  }
   bool cursor_visible() const { return cursor_visible_; }
 
   // Absolute screen cells, for renderers and tests.
@@ -116,7 +119,7 @@ class Screen {
   int rows_ = 30;
   std::vector<Cell> cells_;
   int top_ = 1, left_ = 1, bottom_ = 30, right_ = kCols;  // window, screen coordinates
-  int cur_row_ = 1, cur_col_ = 1;                          // screen coordinates
+  int cur_row_ = 1, cur_col_ = 1;                         // screen coordinates
   bool pending_ = false;
   uint8_t fg_ = 7, bg_ = 0;
   bool blink_ = false;

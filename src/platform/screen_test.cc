@@ -64,16 +64,15 @@ TEST_P(ItemFit, ItemIsNotSplitUnlessFromColumnOne) {
   Screen s;
   s.locate(5, c.col);
   s.print(c.item);
-  EXPECT_EQ(s.at(c.row_after_first_char, c.col_of_first_char).ch,
-            static_cast<uint8_t>(c.item[0]));
+  EXPECT_EQ(s.at(c.row_after_first_char, c.col_of_first_char).ch, static_cast<uint8_t>(c.item[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ItemFit,
-    ::testing::Values(FitCase{76, "[AR] ", 5, 76},            // exactly fits: 76..80
-                      FitCase{77, "[AR] ", 6, 1},             // one short: next row
-                      FitCase{78, "[AR] ", 6, 1},             // the sounder's case
-                      FitCase{80, "A", 5, 80},                // single char at the last column
+    ::testing::Values(FitCase{76, "[AR] ", 5, 76},              // exactly fits: 76..80
+                      FitCase{77, "[AR] ", 6, 1},               // one short: next row
+                      FitCase{78, "[AR] ", 6, 1},               // the sounder's case
+                      FitCase{80, "A", 5, 80},                  // single char at the last column
                       FitCase{1, std::string(100, 'x'), 5, 1},  // long item from column 1
                       FitCase{2, std::string(80, 'y'), 6, 1}));
 

@@ -6,7 +6,7 @@
 namespace kv {
 
 uint32_t tick_steps(float ticks) {
-  if (!(ticks > 0.0f)) return 0;  // also NaN
+  if (!(ticks > 0.0f)) return 0;                                 // also NaN
   double c = std::nearbyint(22.0 * static_cast<double>(ticks));  // default mode: half to even
   if (c > 65535.0) c = 65535.0;
   auto ci = static_cast<uint32_t>(c);

@@ -10,14 +10,16 @@
 
 namespace kv {
 
-inline constexpr int64_t kTimerHz = 1193182;      // PC timer counts per second
-inline constexpr int64_t kCountsPerStep = 2048;   // one tone-output step
+inline constexpr int64_t kTimerHz = 1193182;     // PC timer counts per second
+inline constexpr int64_t kCountsPerStep = 2048;  // one tone-output step
 
 // Steps of 2048 counts for a duration in ticks; 0 for NaN, negative or tiny values.
 uint32_t tick_steps(float ticks);
 
 // Timer counts for a whole number of steps.
-inline constexpr int64_t steps_to_counts(uint32_t steps) { return int64_t{steps} * kCountsPerStep; }
+inline constexpr int64_t steps_to_counts(uint32_t steps) {
+  return int64_t{steps} * kCountsPerStep;
+}
 
 // Seconds for a count of the PC timer.
 inline constexpr double counts_to_seconds(int64_t counts) {

@@ -19,19 +19,19 @@ TEST_P(TickSteps, TwentyTwoTimesRoundedHalfToEvenThenThreeHalves) {
   EXPECT_EQ(tick_steps(GetParam().ticks), GetParam().steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TickSteps,
-    ::testing::Values(TickCase{1, 33},               // one tick is 33 steps
-                      TickCase{20.95f / 12, 57},     // dot at 12 WPM: c = 38
-                      TickCase{1.0475f, 34},         // dot at 20 WPM: c = 23
-                      TickCase{0.75f, 24},           // c = 16.5 -> 16 (even)
-                      TickCase{1.25f, 42},           // c = 27.5 -> 28 (even)
-                      TickCase{0.0227f, 0},          // c below one half: plays nothing
-                      TickCase{0.02f, 0}, TickCase{0.03f, 1},  // c = 1 -> 1 step
-                      TickCase{0, 0}, TickCase{-1, 0},
-                      TickCase{3000, 65535},          // c capped, n capped
-                      TickCase{1986, 65535},          // c = 43692, n = 65538 -> capped
-                      TickCase{1985.5f, 65521}));     // c = 43681 -> 65521
+INSTANTIATE_TEST_SUITE_P(Table, TickSteps,
+                         ::testing::Values(TickCase{1, 33},            // one tick is 33 steps
+                                           TickCase{20.95f / 12, 57},  // dot at 12 WPM: c = 38
+                                           TickCase{1.0475f, 34},      // dot at 20 WPM: c = 23
+                                           TickCase{0.75f, 24},        // c = 16.5 -> 16 (even)
+                                           TickCase{1.25f, 42},        // c = 27.5 -> 28 (even)
+                                           TickCase{0.0227f, 0},  // c below one half: plays nothing
+                                           TickCase{0.02f, 0},
+                                           TickCase{0.03f, 1},  // c = 1 -> 1 step
+                                           TickCase{0, 0}, TickCase{-1, 0},
+                                           TickCase{3000, 65535},  // c capped, n capped
+                                           TickCase{1986, 65535},  // c = 43692, n = 65538 -> capped
+                                           TickCase{1985.5f, 65521}));  // c = 43681 -> 65521
 
 TEST(TickSteps, NanAndInfinity) {
   EXPECT_EQ(tick_steps(std::numeric_limits<float>::quiet_NaN()), 0u);

@@ -2,8 +2,8 @@
 // and the ranges they read from the settings. Apart for tests of the rules.
 #pragma once
 
-#include "qso/qso_run.h"
 #include "core/practice_settings.h"
+#include "qso/qso_run.h"
 
 namespace kv {
 

@@ -60,19 +60,33 @@ void play_form_1(QsoRun& run) {
   f.s2(one.call + " DE" + two.call + " -");
   f.reseed();
   switch (q1) {
-    case QslRoute::bureau: f.s2(" RRR" + one.name + ", MY QSL SURE VIA BUREAU."); break;
+    case QslRoute::bureau:
+      f.s2(" RRR" + one.name + ", MY QSL SURE VIA BUREAU.");
+      break;
     case QslRoute::box:
       f.s2(" RRR" + one.name + ", MY QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
       break;
-    case QslRoute::manager: f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + "."); break;
-    case QslRoute::cba: f.s2(" RRR" + one.name + ", MY QSL SURE VIA CBA."); break;
+    case QslRoute::manager:
+      f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + ".");
+      break;
+    case QslRoute::cba:
+      f.s2(" RRR" + one.name + ", MY QSL SURE VIA CBA.");
+      break;
   }
   const QslRoute q2 = f.route(two, kRoutesBoxSecond, false);
   switch (q2) {
-    case QslRoute::bureau: f.s2(" PSE UR QSL VIA BURO -"); break;
-    case QslRoute::box: f.s2(box_request(run, two)); break;
-    case QslRoute::manager: f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -"); break;
-    case QslRoute::cba: f.s2(" PSE UR QSL VIA CBA CBA -"); break;
+    case QslRoute::bureau:
+      f.s2(" PSE UR QSL VIA BURO -");
+      break;
+    case QslRoute::box:
+      f.s2(box_request(run, two));
+      break;
+    case QslRoute::manager:
+      f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -");
+      break;
+    case QslRoute::cba:
+      f.s2(" PSE UR QSL VIA CBA CBA -");
+      break;
   }
   f.s2(" TNX FOR QSO" + one.name + ", MY BEST WISHES TO YOU ES FAMILY, 73" + c.yl_mark + " DX @#");
   f.s2(one.call + " DE" + two.call + " TU EE");
@@ -80,12 +94,18 @@ void play_form_1(QsoRun& run) {
   f.row();
   const std::string de = " DE" + one.call;
   switch (q2) {
-    case QslRoute::bureau: f.s1(de + ", OK QSL SURE VIA BUREAU -"); break;
+    case QslRoute::bureau:
+      f.s1(de + ", OK QSL SURE VIA BUREAU -");
+      break;
     case QslRoute::box:
       f.s1(de + ", OK QSL SURE VIA BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + " -");
       break;
-    case QslRoute::manager: f.s1(de + ", OK QSL SURE VIA" + c.manager2 + " -"); break;
-    case QslRoute::cba: f.s1(de + ", OK QSL SURE VIA CBA -"); break;
+    case QslRoute::manager:
+      f.s1(de + ", OK QSL SURE VIA" + c.manager2 + " -");
+      break;
+    case QslRoute::cba:
+      f.s1(de + ", OK QSL SURE VIA CBA -");
+      break;
   }
   f.s1(" 73" + c.yl_mark + " TU DE" + one.call + " EE");
   f.row();

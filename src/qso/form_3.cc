@@ -83,19 +83,33 @@ void play_form_3(QsoRun& run) {
   f.row();
   f.s2(one.call + " DE" + two.call + " -");
   switch (q1) {
-    case QslRoute::bureau: f.s2(" OK" + one.name + ", MY QSL SURE VIA BUREAU."); break;
+    case QslRoute::bureau:
+      f.s2(" OK" + one.name + ", MY QSL SURE VIA BUREAU.");
+      break;
     case QslRoute::box:
       f.s2(" OK" + one.name + ", QSL SURE VIA BOX" + one.box + ", ZIP" + one.zip + ".");
       break;
-    case QslRoute::manager: f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + "."); break;
-    case QslRoute::cba: f.s2(" OK" + one.name + ", MY QSL SURE VIA CBA."); break;
+    case QslRoute::manager:
+      f.s2(" OK" + one.name + ", MY QSL SURE VIA" + c.manager1 + ".");
+      break;
+    case QslRoute::cba:
+      f.s2(" OK" + one.name + ", MY QSL SURE VIA CBA.");
+      break;
   }
   const QslRoute q2 = f.route(two, kRoutesBoxSecond, false);
   switch (q2) {
-    case QslRoute::bureau: f.s2(" PSE UR QSL CARD VIA BURO -"); break;
-    case QslRoute::box: f.s2(box_request(run, two)); break;
-    case QslRoute::manager: f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -"); break;
-    case QslRoute::cba: f.s2(" PSE UR QSL VIA CBA CBA -"); break;
+    case QslRoute::bureau:
+      f.s2(" PSE UR QSL CARD VIA BURO -");
+      break;
+    case QslRoute::box:
+      f.s2(box_request(run, two));
+      break;
+    case QslRoute::manager:
+      f.s2(" PSE UR QSL VIA" + c.manager2 + c.manager2 + " -");
+      break;
+    case QslRoute::cba:
+      f.s2(" PSE UR QSL VIA CBA CBA -");
+      break;
   }
   f.s2(" NW TNX FOR FINE QSO, BEST OF LUCK" + one.name + ", 73" + c.yl_mark + " DX ES CUL @#");
   f.row();
@@ -105,10 +119,18 @@ void play_form_3(QsoRun& run) {
   const std::string de = " DE" + one.call + " OK QSL SURE VIA";
   const std::string bye = " 73" + c.yl_mark + " TU EE";
   switch (q2) {
-    case QslRoute::bureau: f.s1(de + " BUREAU" + bye); break;
-    case QslRoute::box: f.s1(de + " BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + bye); break;
-    case QslRoute::manager: f.s1(de + c.manager2 + bye); break;
-    case QslRoute::cba: f.s1(de + " CBA" + bye); break;
+    case QslRoute::bureau:
+      f.s1(de + " BUREAU" + bye);
+      break;
+    case QslRoute::box:
+      f.s1(de + " BOX" + two.box + ", ZIP" + two.zip + "," + two.qth + bye);
+      break;
+    case QslRoute::manager:
+      f.s1(de + c.manager2 + bye);
+      break;
+    case QslRoute::cba:
+      f.s1(de + " CBA" + bye);
+      break;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "qso/qso_exchanges.h"
 #include "core/band_events.h"
 #include "core/status_line.h"
+#include "qso/qso_exchanges.h"
 
 namespace kv {
 
@@ -57,9 +57,9 @@ void play_pileup_contact(QsoRun& q) {
   }
 
   set_speaker_colour(q, kStation2Colour);
-  const std::array<std::string, 5> calls = {
-      " DE" + caller.call + caller.call + " K", caller.call, " DE" + caller.call + " K",
-      " DE" + caller.call + " BK", caller.call + caller.call + " #K"};
+  const std::array<std::string, 5> calls = {" DE" + caller.call + caller.call + " K", caller.call,
+                                            " DE" + caller.call + " K", " DE" + caller.call + " BK",
+                                            caller.call + caller.call + " #K"};
   const std::string& call = one_of(q, calls);
   new_row(q);
   use_voice(q, caller);
@@ -71,10 +71,12 @@ void play_pileup_contact(QsoRun& q) {
   if (q.session.band) q.session.band->pileup_dx_answers();
   // The quick answers, and two more chances in the draw for the DX that copied
   // the call only in part.
-  const std::array<std::string, 6> answers = {
-      caller.call + dx.report + dx.report + " BK", caller.call + dx.report + " BK",
-      caller.call + " 5NN",                        caller.call + dx.report + " TU",
-      caller.call + " 5NN" + " BK",                caller.call + " 5NN 5NN" + " BK"};
+  const std::array<std::string, 6> answers = {caller.call + dx.report + dx.report + " BK",
+                                              caller.call + dx.report + " BK",
+                                              caller.call + " 5NN",
+                                              caller.call + dx.report + " TU",
+                                              caller.call + " 5NN" + " BK",
+                                              caller.call + " 5NN 5NN" + " BK"};
   constexpr int kPartialChances = 2;
   const int answer_drawn = q.uniform(1, static_cast<int>(answers.size()) + kPartialChances);
   std::string answer;
@@ -96,10 +98,16 @@ void play_pileup_contact(QsoRun& q) {
   new_row(q);
   const std::string& r2 = caller.report;
   // The last reply asks for the QSL information.
-  const std::array<std::string, 10> replies = {
-      " BK" + r2 + r2 + " BK", " BK DE" + caller.call + r2 + " TU", r2 + r2 + " TU", r2 + " TU",
-      " 5NN TU",               " 5NN 5NN BK",                      r2 + " EE",      " 599 BK",
-      r2 + r2 + " 73 EE",      r2 + " QSL INFO? BK"};
+  const std::array<std::string, 10> replies = {" BK" + r2 + r2 + " BK",
+                                               " BK DE" + caller.call + r2 + " TU",
+                                               r2 + r2 + " TU",
+                                               r2 + " TU",
+                                               " 5NN TU",
+                                               " 5NN 5NN BK",
+                                               r2 + " EE",
+                                               " 599 BK",
+                                               r2 + r2 + " 73 EE",
+                                               r2 + " QSL INFO? BK"};
   const int reply = q.uniform(1, static_cast<int>(replies.size()));
   station2_sends(q, replies[reply - 1]);
 

@@ -85,12 +85,12 @@ void confirm_and_ask_qsl(FormScript& f, QsoStation& station, QslRoute route,
       f.say(station, " QSL SURE, PSE UR QSL ALSO VIA CBA - ");
       break;
     case QslRoute::manager:
-      f.say(station, " QSL SURE VIA UR MGR" + f.manager_of(partner) + ", PSE UR QSL VIA" +
-                         manager + manager + " -");
+      f.say(station, " QSL SURE VIA UR MGR" + f.manager_of(partner) + ", PSE UR QSL VIA" + manager +
+                         manager + " -");
       break;
     case QslRoute::box:
-      f.say(station, " QSL SURE VIA BOX" + partner.box + "," + partner.zip + "," + partner.qth +
-                         " -");
+      f.say(station,
+            " QSL SURE VIA BOX" + partner.box + "," + partner.zip + "," + partner.qth + " -");
       f.say(station, box_request(f.q, station));
       break;
   }

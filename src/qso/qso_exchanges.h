@@ -33,8 +33,8 @@ std::string box_request(QsoRun& q, QsoStation& station);
 using QslRouteOrder = std::array<QslRoute, 4>;
 inline constexpr QslRouteOrder kRoutesBoxSecond = {QslRoute::bureau, QslRoute::box,
                                                    QslRoute::manager, QslRoute::cba};
-inline constexpr QslRouteOrder kRoutesBoxLast = {QslRoute::bureau, QslRoute::cba,
-                                                 QslRoute::manager, QslRoute::box};
+inline constexpr QslRouteOrder kRoutesBoxLast = {QslRoute::bureau, QslRoute::cba, QslRoute::manager,
+                                                 QslRoute::box};
 // Draws the route `station` asks for; the home station always takes its box
 // (the draw is made all the same).
 QslRoute draw_qsl_route(QsoRun& q, const QsoStation& station, const QslRouteOrder& order);

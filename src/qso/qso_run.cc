@@ -1,7 +1,7 @@
 #include "qso/qso_run.h"
 
-#include "morse/sounder.h"
 #include "core/status_line.h"
+#include "morse/sounder.h"
 
 namespace kv {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "qso/qso_station.h"
 #include "core/session.h"
 #include "platform/screen.h"
+#include "qso/qso_station.h"
 
 namespace kv {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "qso/qso_testing.h"
 #include "platform/cp437.h"
+#include "qso/qso_testing.h"
 
 namespace kv {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "morse/morse_table.h"
+#include "platform/cp437.h"
 #include "platform/number_format.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
-#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryPrompt, ConfigurePrompt,
     ::testing::Values(
         PromptCase{"", at(25, "DIGITAR <ESCAPE> SI DESEA ABANDONAR"), 31},
-        PromptCase{"x", "GRUPO DE SERIES 1> Solo letras   2> Solo los Nº   3> Solo los Signos!"_cp437,
-                   2},
+        PromptCase{
+            "x", "GRUPO DE SERIES 1> Solo letras   2> Solo los Nº   3> Solo los Signos!"_cp437, 2},
         PromptCase{"x" + kCr, "ESCUCHAR: <P>ILE-UP -  <Q>SO's - <T>ODO?", 2},
         PromptCase{kToPage, "PAUSA entre cada PAGINA (0 = INFINITA o Máx. 99 seg.)>"_cp437, 31},
         PromptCase{kToPage + kCr, "TONO DIFERENTE para cadas estación S/N"_cp437, 2},

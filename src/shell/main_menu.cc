@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "shell/configure.h"
 #include "core/menu_frame.h"
 #include "core/settings_file.h"
 #include "platform/cp437.h"
+#include "shell/configure.h"
 
 namespace kv {
 
@@ -14,16 +14,11 @@ namespace {
 constexpr uint8_t kBlock = cp437_byte(U'█');
 
 const char* const kOptions[10] = {
-    "<A> PRACTICAR CON SERIES ALEATORIAS",
-    "<C> CONFIGURAR TODOS LOS PARAMETROS",
-    ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437),
-    "<E> EMISION DE CW A TRX DESDE TECLA",
-    "<G> GRABAR LOS  PARAMETROS EN DISCO",
-    "<H> HELP - (COMENTARIOS SOBRE KV37)",
-    "<P> ESCUCHA PAISES CIUDADES NOMBRES",
-    "<Q> PRACTICAR OYENDO QSOs Y PILE UP",
-    "<R> RECUPERAR  PARAMETROS DEL DISCO",
-    "<S> SALIR DEL SUBPROGRAMA Y TERMINA",
+    "<A> PRACTICAR CON SERIES ALEATORIAS",         "<C> CONFIGURAR TODOS LOS PARAMETROS",
+    ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437), "<E> EMISION DE CW A TRX DESDE TECLA",
+    "<G> GRABAR LOS  PARAMETROS EN DISCO",         "<H> HELP - (COMENTARIOS SOBRE KV37)",
+    "<P> ESCUCHA PAISES CIUDADES NOMBRES",         "<Q> PRACTICAR OYENDO QSOs Y PILE UP",
+    "<R> RECUPERAR  PARAMETROS DEL DISCO",         "<S> SALIR DEL SUBPROGRAMA Y TERMINA",
 };
 
 const std::string_view kDedication =

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "shell/practice_program.h"
 #include "core/session.h"
+#include "shell/practice_program.h"
 
 namespace kv {
 

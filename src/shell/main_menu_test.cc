@@ -7,10 +7,10 @@
 
 #include "core/settings_file.h"
 #include "morse/morse_table.h"
+#include "platform/cp437.h"
 #include "testing/fake_files.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
-#include "platform/cp437.h"
 
 namespace kv {
 namespace {
@@ -64,16 +64,12 @@ TEST(MainMenu, ScreenCellForCell) {
             "██   «22/12/2026  MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE"_cp437
             "  »  12:00:00 ██"_cp437);
   EXPECT_EQ(sc.row_text(3), kBar);
-  const char* options[10] = {"<A> PRACTICAR CON SERIES ALEATORIAS",
-                             "<C> CONFIGURAR TODOS LOS PARAMETROS",
-                             ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437),
-                             "<E> EMISION DE CW A TRX DESDE TECLA",
-                             "<G> GRABAR LOS  PARAMETROS EN DISCO",
-                             "<H> HELP - (COMENTARIOS SOBRE KV37)",
-                             "<P> ESCUCHA PAISES CIUDADES NOMBRES",
-                             "<Q> PRACTICAR OYENDO QSOs Y PILE UP",
-                             "<R> RECUPERAR  PARAMETROS DEL DISCO",
-                             "<S> SALIR DEL SUBPROGRAMA Y TERMINA"};
+  const char* options[10] = {
+      "<A> PRACTICAR CON SERIES ALEATORIAS",         "<C> CONFIGURAR TODOS LOS PARAMETROS",
+      ("<D> PRACTICA DE SEÑALES DISTINTIVAS"_cp437), "<E> EMISION DE CW A TRX DESDE TECLA",
+      "<G> GRABAR LOS  PARAMETROS EN DISCO",         "<H> HELP - (COMENTARIOS SOBRE KV37)",
+      "<P> ESCUCHA PAISES CIUDADES NOMBRES",         "<Q> PRACTICAR OYENDO QSOs Y PILE UP",
+      "<R> RECUPERAR  PARAMETROS DEL DISCO",         "<S> SALIR DEL SUBPROGRAMA Y TERMINA"};
   for (int r = 4; r <= 27; ++r) {
     std::string inside(76, ' ');
     if (r >= 6 && r <= 24 && r % 2 == 0) inside.replace(21, 35, options[(r - 6) / 2]);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/ports.h"
 #include "core/session.h"
+#include "platform/ports.h"
 
 namespace kv {
 

@@ -127,7 +127,8 @@ TEST(ProgramsTogether, KvThirtySevenSavingLastWins) {
   save_settings(dir.files, file, dir.path());
   // A test whose keys run out would otherwise poll kv39's menu for ever.
   p.tone.on_sound = [](const testing::RecordedTone& t) {
-    if (t.start > testing::seconds(4 * 3600)) throw std::runtime_error("still sounding after 4 hours");
+    if (t.start > testing::seconds(4 * 3600))
+      throw std::runtime_error("still sounding after 4 hours");
   };
   p.launcher.on_run = [&](const testing::FakeLauncher::Call& call) {
     ASSERT_EQ(call.program, "kv39");

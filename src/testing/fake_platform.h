@@ -147,9 +147,9 @@ class FakeLauncher : public Launcher {
   int run(const std::string& program, const std::vector<std::string>& args,
           std::string& error) override;
   std::vector<Call> calls;
-  int status = 0;            // what run() returns
-  std::string fail_message;  // non-empty: run() fails to start with this
-  std::string reason;        // what the child says when it ends with an error
+  int status = 0;                           // what run() returns
+  std::string fail_message;                 // non-empty: run() fails to start with this
+  std::string reason;                       // what the child says when it ends with an error
   std::function<void(const Call&)> on_run;  // stands in for the child
 };
 

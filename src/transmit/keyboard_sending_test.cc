@@ -4,9 +4,9 @@
 
 #include <limits>
 
+#include "platform/cp437.h"
 #include "transmit/send_screen.h"
 #include "transmit/transmit_testing.h"
-#include "platform/cp437.h"
 
 namespace kv {
 namespace {

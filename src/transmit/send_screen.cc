@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "morse/sounder.h"
-#include "transmit/idle_poll.h"
 #include "platform/cp437.h"
+#include "transmit/idle_poll.h"
 
 namespace kv {
 

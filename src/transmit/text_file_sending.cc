@@ -1,9 +1,9 @@
 #include "transmit/text_file_sending.h"
 
 #include "morse/sounder.h"
+#include "platform/cp437.h"
 #include "transmit/send_screen.h"
 #include "transmit/text_file.h"
-#include "platform/cp437.h"
 
 namespace kv {
 

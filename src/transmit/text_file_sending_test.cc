@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CharCase{"CancionInCp437", "canción\r\n"_cp437, "CANCION", "-.-. .- -. -.-. .. --- -. "},
         CharCase{"CancionInUtf8", "canción\n", "CANCION", "-.-. .- -. -.-. .. --- -. "},
-        CharCase{"AccentMap", "íúñáéÑ"_cp437, "IUÑáéÑ"_cp437,
-                 ".. ..- --.-- .-.- ..-.. --.-- "},
+        CharCase{"AccentMap", "íúñáéÑ"_cp437, "IUÑáéÑ"_cp437, ".. ..- --.-- .-.- ..-.. --.-- "},
         CharCase{"TabNeitherSentNorEchoed", "A\tB\n", "AB", ".- -... "},
         CharCase{"FunctionKeyLettersBecomeUpperCase", "rstu", "RSTU", ".-. ... - ..- "},
         CharCase{"ProsignsOnlyFromTheirSigns",

@@ -1,13 +1,13 @@
 #include "transmit/transmit_menu.h"
 
-#include "morse/morse_table.h"
 #include "core/menu_frame.h"
 #include "core/settings_file.h"
+#include "morse/morse_table.h"
+#include "platform/cp437.h"
 #include "transmit/idle_poll.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/memory_editor.h"
 #include "transmit/text_file_sending.h"
-#include "platform/cp437.h"
 
 namespace kv {
 

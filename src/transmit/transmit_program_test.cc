@@ -9,11 +9,10 @@
 
 #include "core/settings_file.h"
 #include "morse/morse_table.h"
-#include "core/settings_file.h"
+#include "platform/cp437.h"
 #include "testing/fake_files.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
-#include "platform/cp437.h"
 
 namespace kv {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "morse/morse_table.h"
 #include "core/session.h"
+#include "morse/morse_table.h"
 #include "testing/fake_platform.h"
 #include "testing/test_settings.h"
 #include "transmit/transmit_program.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "apps/real_platform.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 
 using kv::operator""_cp437;

@@ -39,8 +39,7 @@ std::string join(const std::vector<std::string>& lines, size_t count) {
 // A long text with what trips up readers and printers: commas and quotes
 // (item lines), CP437 letters, a tab.
 std::string mebibyte_text() {
-  const std::string piece =
-      "CQ DE Q0XYZ, \"ESPAÑA\" \t73 "_cp437;
+  const std::string piece = "CQ DE Q0XYZ, \"ESPAÑA\" \t73 "_cp437;
   std::string out;
   while (out.size() < (1u << 20)) out += piece;
   out.resize(1u << 20);
