@@ -67,14 +67,20 @@ std::vector<double> keyboard_sending_latency(RealToneOutput& real, const Practic
     if (sent >= keys) return "\x1b";
     const int64_t now = now_ns();
     if (now < next_at) {
-      if (timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-      return "";
+      // A real keyboard wakes its reader when the key comes, however long
+      // the reader was ready to wait.
+      if (timeout_ms != 0) {
+        int64_t wait_ns = next_at - now;
+        if (timeout_ms > 0) wait_ns = std::min<int64_t>(wait_ns, timeout_ms * 1'000'000LL);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+      }
+      if (now_ns() < next_at) return "";
     }
     ++sent;
-    read_at = now;
+    read_at = now_ns();
     waiting_tone = true;
     // "e" is one dot and a character gap: heard in well under 0.65 s.
-    next_at = now + 650'000'000 + spread(rng);
+    next_at = read_at + 650'000'000 + spread(rng);
     return "e";
   });
   tone.after = [&](const ToneRequest& r) {
