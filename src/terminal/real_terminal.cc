@@ -54,6 +54,7 @@ struct SignalRestore {
   termios shell_mode{};
   char reset[256] = {};
   size_t reset_len = 0;
+  int saved_stderr = -1;  // the terminal's stderr, while it is pointed away
 };
 SignalRestore g_restore;
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -218,7 +219,37 @@ void restore_terminal_from_signal() {
     done += static_cast<size_t>(n);
   }
   tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.shell_mode);
+  if (g_restore.saved_stderr >= 0) dup2(g_restore.saved_stderr, STDERR_FILENO);
 }
+
+namespace {
+
+// While a screen is drawn, what libraries print on a stderr that is the
+// terminal (PortAudio when a device is lost, say) would land in the middle
+// of it; it goes to /dev/null until the screen ends. A stderr that is not
+// the terminal is left alone: someone keeps that log.
+void mute_terminal_stderr() {
+  if (g_restore.saved_stderr >= 0 || !isatty(STDERR_FILENO)) return;
+  std::fflush(stderr);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0 && dup2(null, STDERR_FILENO) >= 0) {
+    g_restore.saved_stderr = saved;
+  } else if (saved >= 0) {
+    close(saved);
+  }
+  if (null >= 0) close(null);
+}
+
+void unmute_terminal_stderr() {
+  if (g_restore.saved_stderr < 0) return;
+  std::fflush(stderr);
+  dup2(g_restore.saved_stderr, STDERR_FILENO);
+  close(g_restore.saved_stderr);
+  g_restore.saved_stderr = -1;
+}
+
+}  // namespace
 
 bool terminal_handed_over() {
   return g_restore.phase.load() == 2;
@@ -334,6 +365,7 @@ void Terminal::Impl::start() {
     }
   }
   build_reset_sequence();
+  mute_terminal_stderr();
   phase = Phase::active;
   g_restore.phase.store(1);
   start_reading();
@@ -650,6 +682,7 @@ void Terminal::restore() {
     std::fclose(m.tty_file);
     m.tty_file = nullptr;
   }
+  unmute_terminal_stderr();
   m.phase = Impl::Phase::ended;
 }
 

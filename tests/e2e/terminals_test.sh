@@ -2,7 +2,8 @@
 # place the cursor stops with the message of an unknown one; with standard
 # output redirected the screen goes to the terminal itself and nothing to
 # the file; with no terminal at all the program says so; a notice longer than
-# a row is shown whole.
+# a row is shown whole; what libraries print on stderr never lands on the
+# screen, and a stderr that is a file keeps getting it.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV37="$KV_BIN_DIR/kv37"
@@ -64,5 +65,31 @@ for rows in 33 31; do
   kv_wait_exit "$s" > /dev/null
   kv_check_clean "$s"
 done
+
+# While the screen is drawn, a stderr that is the terminal points at
+# /dev/null (a library's message would land in the middle of the screen);
+# one that is a file is left alone. Both are back as they were afterwards:
+# the shell's own message after the program lands where it should.
+s=stderr-terminal
+kv_start "$s" 100 40 "$run_dir" bash -c '"$0"; echo "after" >&2' "$KV37"
+kv_wait_for "$s" "$TITLE"
+pid=$(kv_program_pid "$s")
+pid=$(ps -o pid= --ppid "$pid" | head -n 1 | tr -d ' ')
+[ "$(readlink "/proc/$pid/fd/2")" = /dev/null ] ||
+  kv_fail "$s: stderr is $(readlink "/proc/$pid/fd/2") while the screen is drawn"
+kv_type "$s" s
+kv_wait_exit "$s" > /dev/null
+kv_wait_for "$s" "after"
+kv_check_clean "$s"
+
+s=stderr-file
+kv_start "$s" 100 40 "$run_dir" bash -c 'exec "$0" 2> "$1"' "$KV37" "$KV_E2E_TMP/err.txt"
+kv_wait_for "$s" "$TITLE"
+pid=$(kv_program_pid "$s")
+[ "$(readlink "/proc/$pid/fd/2")" = "$KV_E2E_TMP/err.txt" ] ||
+  kv_fail "$s: stderr is $(readlink "/proc/$pid/fd/2"), not the file it was given"
+kv_type "$s" s
+kv_wait_exit "$s" > /dev/null
+kv_check_clean "$s"
 
 echo "terminals_test: ok"
