@@ -4,11 +4,11 @@
 // it standing for a build; each key-line change is timed (CLOCK_MONOTONIC,
 // as the modem-line ioctl is made) against the time the plan gave it.
 // (2) Key line against sidetone on the real audio path: words with pauses
-// between them at 20 WPM through PortAudio into a private PulseAudio null
+// between them at 20 WPM through the default output into a private PulseAudio null
 // sink, recorded from its monitor. Every key-line edge is compared with the
 // recorded tone edge (its half-amplitude crossing less the edge shape's own
 // offset), the recording placed on CLOCK_MONOTONIC by its first element; and
-// with every output time PortAudio reports for the first sample of a
+// with every output time the output reports for the first sample of a
 // request (it reports only its latest request: the first element of each
 // run, which the keyer anchors on, and the last gap before each pause).
 //
@@ -178,7 +178,7 @@ Shape edge_shape(float wpm) {
 
 // The key-line edges against the sidetone's edges as recorded from the
 // sink's monitor, both on CLOCK_MONOTONIC: the recording is placed on the
-// clock by its first element, where the keyer anchored on PortAudio's
+// clock by its first element, where the keyer anchored on the output's
 // report; every later edge is compared as it was heard.
 void recorded_alignment(const std::vector<float>& got, const std::vector<TimedLines::Edge>& edges,
                         const Shape& shape) {
@@ -224,8 +224,8 @@ void recorded_alignment(const std::vector<float>& got, const std::vector<TimedLi
 
 void sidetone_alignment(double seconds) {
   const std::string after =
-      "key line closes after the sidetone's first sample (PortAudio report): max";
-  const std::string apart = "key line and sidetone start apart (PortAudio report): max";
+      "key line closes after the sidetone's first sample (output's report): max";
+  const std::string apart = "key line and sidetone start apart (output's report): max";
   // (An open is checked against the first sample of the gap that follows,
   // which is the element's end only when the output kept the run going.)
   PulseServer server;
@@ -283,7 +283,7 @@ void sidetone_alignment(double seconds) {
       open_apart_ms.push_back(abs_ms(best->made_ns - h));
     }
   }
-  const std::string opens = "key line opens vs the sidetone's next gap (PortAudio report): max";
+  const std::string opens = "key line opens vs the sidetone's next gap (output's report): max";
   if (close_after_ms.size() < 5) {
     const std::string why = std::to_string(close_after_ms.size()) + " edges matched";
     report_missing(after, "<= 2 ms", why);
