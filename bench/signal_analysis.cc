@@ -1,7 +1,10 @@
 #include "signal_analysis.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
+
+#include "testing/fft.h"
 
 namespace kv::bench {
 
@@ -57,29 +60,6 @@ std::vector<Edge> level_crossings(const std::vector<double>& e, double level) {
   return edges;
 }
 
-void fft(std::vector<std::complex<double>>& x) {
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const double a = -2 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> wl(std::cos(a), std::sin(a));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (size_t k = 0; k < len / 2; ++k) {
-        const auto u = x[i + k], v = x[i + k + len / 2] * w;
-        x[i + k] = u + v;
-        x[i + k + len / 2] = u - v;
-        w *= wl;
-      }
-    }
-  }
-}
-
 std::vector<double> welch_power(const std::vector<float>& s, size_t n) {
   std::vector<double> power(n / 2 + 1, 0.0), window(n);
   for (size_t k = 0; k < n; ++k)
@@ -88,7 +68,7 @@ std::vector<double> welch_power(const std::vector<float>& s, size_t n) {
   std::vector<std::complex<double>> x(n);
   for (size_t at = 0; at + n <= s.size(); at += n / 2) {
     for (size_t k = 0; k < n; ++k) x[k] = s[at + k] * window[k];
-    fft(x);
+    testing::fft(x);
     for (size_t k = 0; k <= n / 2; ++k) power[k] += std::norm(x[k]);
   }
   return power;

@@ -3,7 +3,6 @@
 // share of energy far from the tone, and a least-squares slope.
 #pragma once
 
-#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -23,9 +22,6 @@ struct Edge {
 };
 // Every crossing of `level` by the envelope, in order, linearly interpolated.
 std::vector<Edge> level_crossings(const std::vector<double>& envelope, double level);
-
-// In-place radix-2 FFT; the size must be a power of two.
-void fft(std::vector<std::complex<double>>& x);
 
 // Power spectrum of `s` averaged over Hann-windowed segments of `n` samples
 // (a power of two) overlapping by half; n / 2 + 1 bins of 48000 / n Hz.

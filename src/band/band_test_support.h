@@ -13,32 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/fft.h"
+
 namespace kv::testing {
 
 inline constexpr double kFs = 48000;
-
-// In-place radix-2 FFT; the size must be a power of two.
-inline void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1;
-      for (size_t k = 0; k < len / 2; ++k) {
-        const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        wk *= w;
-      }
-    }
-  }
-}
 
 // Power spectrum of a Hann-windowed stretch of `n` samples from `from`.
 inline std::vector<double> power_spectrum(const float* from, size_t n) {
