@@ -24,7 +24,15 @@ float uniform_between(RandomGenerator& rng, float a, float b) {
   return static_cast<float>(a + std::floor(r * (static_cast<double>(b) - a + 1)));
 }
 
-void draw_voice(Session& s) {
+void start_page(Session& s) {
+  s.screen().set_colour(colour::green);
+  show_status_line(s, StatusRow::row30);
+  s.screen().locate(1, 1);
+}
+
+}  // namespace
+
+void draw_callsign_voice(Session& s) {
   PracticeSettings& st = s.settings;
   if (st.vary_tone == 1) st.tone_hz = uniform_between(s.rng, st.pileup_low_hz, st.pileup_high_hz);
   if (st.vary_speed == 1) {
@@ -38,18 +46,6 @@ void draw_voice(Session& s) {
   }
 }
 
-void start_page(Session& s) {
-  s.screen().set_colour(colour::green);
-  show_status_line(s, StatusRow::row30);
-  s.screen().locate(1, 1);
-}
-
-}  // namespace
-
-void draw_callsign_voice(Session& s) {
-  draw_voice(s);
-}
-
 void run_callsign_drill(Session& s) {
   Screen& sc = s.screen();
   sc.set_mode(ScreenMode::graphics_80x30);
@@ -59,7 +55,7 @@ void run_callsign_drill(Session& s) {
   IdlePacer pacer(s);
   SlotPage page(kSlots, kSlotWidth);
   for (;;) {
-    draw_voice(s);
+    draw_callsign_voice(s);
     const std::string call = make_callsign(s);
     show_status_line(s, StatusRow::row30);
     sc.locate(page.row(), page.column());
