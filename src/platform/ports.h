@@ -58,6 +58,11 @@ struct ToneRequest {
   bool operator==(const ToneRequest&) const = default;
 };
 
+// What plays: a schedule known seconds ahead (drills, the simulator, text
+// files), or live sending that wants its tone at once (typed keys, a key's
+// sidetone).
+enum class SoundProfile { scheduled, interactive };
+
 // Plays requests back to back.
 class ToneOutput {
  public:
@@ -72,6 +77,8 @@ class ToneOutput {
   // Gives the audio device up while a child program runs, and takes it back.
   virtual void release() = 0;
   virtual void reacquire() = 0;
+  // Says what plays from now on; an output may size its buffers for it.
+  virtual void use_profile(SoundProfile) {}
 };
 
 // What kv39 keys, as text: a transceiver's own keyer is told characters and
