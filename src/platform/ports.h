@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -63,6 +64,20 @@ struct ToneRequest {
 // sidetone).
 enum class SoundProfile { scheduled, interactive };
 
+// A tone keyed live, from any thread: a key's sidetone. It rises when the key
+// goes down and falls when it comes up, with the output's click-free edges,
+// over whatever else plays.
+class LiveTone {
+ public:
+  virtual ~LiveTone() = default;
+  // The key went down (at `hz`) or up at `at_ns` (CLOCK_MONOTONIC). Any
+  // thread; never blocks.
+  virtual void key(bool down, int hz, int64_t at_ns) = 0;
+  // When the first sample of the latest key-down left the output
+  // (CLOCK_MONOTONIC ns, by the output's own report); 0 while unknown.
+  virtual int64_t last_onset_ns() = 0;
+};
+
 // Plays requests back to back.
 class ToneOutput {
  public:
@@ -79,6 +94,8 @@ class ToneOutput {
   virtual void reacquire() = 0;
   // Says what plays from now on; an output may size its buffers for it.
   virtual void use_profile(SoundProfile) {}
+  // The output's live tone, or nullptr where it has none.
+  virtual LiveTone* live_tone() { return nullptr; }
 };
 
 // What kv39 keys, as text: a transceiver's own keyer is told characters and
