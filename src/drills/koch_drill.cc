@@ -1,5 +1,6 @@
 #include "drills/koch_drill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,6 +39,7 @@ class KochSession : public CopyCourse {
 
   std::vector<std::string> summary_lines(const CopyTally& t) override {
     recorded_ = t.items > 0;
+    next_lesson_ = passes(t) ? std::min(lesson_ + 1, kKochLastLesson) : lesson_;
     std::vector<std::string> out = {
         "LECCION " + std::to_string(lesson_) + ": " + std::string(koch_chars(lesson_)),
         format("VELOCIDAD EFECTIVA    %5ld PPM", std::lround(koch_effective_wpm(s_.settings))),
@@ -75,6 +77,7 @@ class KochSession : public CopyCourse {
   }
 
   bool recorded() const { return recorded_; }
+  int next_lesson() const { return next_lesson_; }
 
  private:
   static bool passes(const CopyTally& t) {
@@ -89,6 +92,7 @@ class KochSession : public CopyCourse {
   Session& s_;
   int lesson_;
   bool recorded_ = false;
+  int next_lesson_ = 0;
 };
 
 }  // namespace
@@ -97,7 +101,7 @@ void KochDrill::run(Session& s) {
   const std::vector<HistoryRecord> records = practice_.history != nullptr
                                                  ? parse_history(practice_.history->read_all())
                                                  : std::vector<HistoryRecord>();
-  const int lesson = asked_ > 0 ? asked_ : koch_current_lesson(records);
+  const int lesson = next_ > 0 ? next_ : koch_current_lesson(records);
   const std::string weak = koch_weak_chars(records, lesson);
   KochSession course(s, lesson);
   run_series_copy(s, practice_, course, "CURSO KOCH",
@@ -107,7 +111,7 @@ void KochDrill::run(Session& s) {
                     t.series_code = static_cast<float>(koch_draw(lesson, weak, t.rng));
                     return true;
                   });
-  if (course.recorded()) asked_ = 0;
+  if (course.recorded()) next_ = course.next_lesson();
 }
 
 }  // namespace kv

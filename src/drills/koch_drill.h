@@ -11,16 +11,18 @@ namespace kv {
 
 class KochDrill {
  public:
-  // practice.koch_lesson, when set, is the lesson of the sessions until one
-  // has been recorded; from then on the history says where the student is.
+  // The first session is of practice.koch_lesson when set, else of the
+  // lesson the history gives; once a session has been recorded, the next
+  // one follows from it (so a history that cannot be written loses nothing
+  // while the program runs).
   explicit KochDrill(const CopyPractice& practice)
-      : practice_(practice), asked_(practice.koch_lesson) {}
+      : practice_(practice), next_(practice.koch_lesson) {}
   // One session, until Escape, then its summary until a key.
   void run(Session& s);
 
  private:
   const CopyPractice practice_;
-  int asked_;
+  int next_;  // 0: from the history
 };
 
 }  // namespace kv

@@ -181,7 +181,7 @@ TEST(KochDrill, TheLessonStaysBelowTheMark) {
 }
 
 // KV_COPY=koch:N: lesson N, whatever the history says, until a session of
-// it is recorded; then the history goes on from there.
+// it is recorded; then the course goes on from there.
 TEST(KochDrill, AnAskedLessonHoldsUntilASessionOfItIsRecorded) {
   DrillFixture f;
   MemoryHistoryStore store;
@@ -206,8 +206,29 @@ TEST(KochDrill, AnAskedLessonHoldsUntilASessionOfItIsRecorded) {
   {
     KochStudent student(f, [](size_t, const std::string&) { return kEsc + "x"; });
     drill.run(f.s);
-    EXPECT_EQ(student.hint.substr(0, 23), "      COPIA> LECCION 11") << "from the history";
+    EXPECT_EQ(student.hint.substr(0, 23), "      COPIA> LECCION 11");
   }
+}
+
+// An unwritable history keeps the course going while the program runs.
+TEST(KochDrill, AnUnwritableHistoryLosesNoLesson) {
+  DrillFixture f;
+  MemoryHistoryStore store;
+  store.fail = "/datos/kv37: Permission denied";
+  KochDrill drill(CopyPractice{CopyMode::koch, &store});
+  {
+    KochStudent student(f, copy_then_escape(f, 20));
+    drill.run(f.s);
+    EXPECT_EQ(student.after_summary, "UUU");
+    const std::string text = summary_text(f);
+    EXPECT_NE(text.find("Siguiente lección: 2"_cp437), std::string::npos) << text;
+    EXPECT_NE(text.find("\nNO SE PUDO GUARDAR EL HISTORIAL: /datos/kv37: Permission denied\n"),
+              std::string::npos)
+        << text;
+  }
+  KochStudent student(f, [](size_t, const std::string&) { return kEsc + "x"; });
+  drill.run(f.s);
+  EXPECT_EQ(student.hint.substr(0, 22), "      COPIA> LECCION 2");
 }
 
 // The characters the recent Koch sessions show missed most come about twice
