@@ -98,11 +98,11 @@ bool read_drill(std::string_view text, HistoryRecord& r) {
     r.drill = text[0];
     return true;
   }
-  if (!text.starts_with(kKochDrill) || !read_int(text.substr(kKochDrill.size()), r.lesson) ||
-      r.lesson < 1)
-    return false;
+  if (!text.starts_with(kKochDrill)) return false;
+  text.remove_prefix(kKochDrill.size());
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r.lesson);
   r.drill = 'A';
-  return true;
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() && r.lesson >= 1;
 }
 
 std::string drill_field(const HistoryRecord& r) {
