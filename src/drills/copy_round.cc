@@ -128,15 +128,20 @@ void CopyRound::show_score() {
     put(sc, 11, std::to_string(tally_.chars_right));
     put(sc, 6, " DE ");
     put(sc, 11, std::to_string(tally_.chars_sent));
-    put(sc, 6, " CARACTERES BIEN ");
+    // A course's row leaves out the BIENs to make room for its words.
+    const std::string right = course_ != nullptr ? "" : " BIEN";
+    put(sc, 6, " CARACTERES" + right + " ");
     put(sc, 11, std::to_string(tally_.right_per_cent()) + " %");
     put(sc, 2, " " + kSquare + " ");
     put(sc, 11, std::to_string(tally_.items_right));
     put(sc, 6, " DE ");
     put(sc, 11, std::to_string(tally_.items));
-    put(sc, 6, std::string(" ") + kind_.items + " BIEN");
+    put(sc, 6, std::string(" ") + kind_.items + right);
     const std::string tail = course_ != nullptr ? course_->score_tail() : std::string();
-    if (!tail.empty() && sc.col() + static_cast<int>(tail.size()) <= 80) put(sc, 11, tail);
+    if (!tail.empty() && sc.col() + 3 + static_cast<int>(tail.size()) <= 80) {
+      put(sc, 2, " " + kSquare + " ");
+      put(sc, 11, tail);
+    }
   }
   sc.set_colour(kDrillColour);
 }

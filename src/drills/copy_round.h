@@ -32,7 +32,8 @@ class CopyCourse {
   virtual int lesson() const = 0;
   // Before the first item, in place of the copy hint.
   virtual std::string score_hint() const = 0;
-  // After the counts, when the row has room for it.
+  // After the counts (which then leave out their BIENs), when the row has
+  // room for it.
   virtual std::string score_tail() const = 0;
   // For the session as it ended (recorded when it had an item).
   virtual std::vector<std::string> summary_lines(const CopyTally& tally) = 0;

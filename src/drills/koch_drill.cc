@@ -35,7 +35,7 @@ class KochSession : public CopyCourse {
            " <ENTER> O <ESPACIO> TERMINA LA COPIA";
   }
 
-  std::string score_tail() const override { return " " + kSquare + " " + speeds(); }
+  std::string score_tail() const override { return speeds(); }
 
   std::vector<std::string> summary_lines(const CopyTally& t) override {
     recorded_ = t.items > 0;

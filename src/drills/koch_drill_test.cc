@@ -53,6 +53,7 @@ struct KochStudent {
     groups.push_back(heard);
     heard.clear();
     for (char ch : groups.back()) ++seen[ch];
+    scores.push_back(f.p.row(kScoreRow));
     f.p.keyboard.type(answer(groups.size() - 1, groups.back()));
   }
 
@@ -62,6 +63,7 @@ struct KochStudent {
   Answer answer;
   std::string heard, pattern, hint, after_summary;
   std::vector<std::string> groups;
+  std::vector<std::string> scores;  // the score row as each group has sounded
   std::map<char, int> seen;
 };
 
@@ -110,6 +112,8 @@ TEST(KochDrill, AFirstSessionCopiedRightMovesToLessonTwo) {
     EXPECT_TRUE(only_from(student.seen, "KM"));
     EXPECT_GT(student.seen['K'], 30);
     EXPECT_GT(student.seen['M'], 30);
+    EXPECT_EQ(student.scores[20],
+              "      COPIA> 100 DE 100 CARACTERES 100 % ■ 20 DE 20 GRUPOS ■ 20/12 PPM"_cp437);
     EXPECT_EQ(student.hint,
               "      COPIA> LECCION 1 ■ 20/12 PPM ■ <ENTER> O <ESPACIO> TERMINA LA COPIA"_cp437);
     const std::string text = summary_text(f);
@@ -136,8 +140,7 @@ TEST(KochDrill, AFirstSessionCopiedRightMovesToLessonTwo) {
     });
     drill.run(f.s);
     EXPECT_EQ(student.hint.substr(0, 29), "      COPIA> LECCION 2 ■ 20/1"_cp437);
-    EXPECT_EQ(score,
-              "      COPIA> 5 DE 5 CARACTERES BIEN 100 % ■ 1 DE 1 GRUPOS BIEN ■ 20/12 PPM"_cp437);
+    EXPECT_EQ(score, "      COPIA> 5 DE 5 CARACTERES 100 % ■ 1 DE 1 GRUPOS ■ 20/12 PPM"_cp437);
     EXPECT_TRUE(only_from(student.seen, "KMU"));
     // U twice as often as each of the others: about 75, 37 and 37 of 150.
     EXPECT_GT(student.seen['U'], 50);
@@ -260,6 +263,24 @@ TEST(KochDrill, AKeyCutsTheNewCharacterShort) {
   EXPECT_EQ(student.after_summary, "");
   EXPECT_EQ(parse_history(store.text).back().lesson, 1);
   EXPECT_EQ(koch_current_lesson(parse_history(store.text)), 2);
+}
+
+// The score row keeps to its 79 columns, speeds and all, in a session of
+// hours.
+TEST(KochDrill, TheScoreRowFitsInLongSessions) {
+  DrillFixture f;
+  f.s.settings.page_pause = 1;
+  MemoryHistoryStore store;
+  KochDrill drill(CopyPractice{CopyMode::koch, &store});
+  KochStudent student(
+      f, [](size_t n, const std::string& g) { return n < 2100 ? g + " " : kEsc + "x"; });
+  drill.run(f.s);
+  ASSERT_EQ(student.scores.size(), 2101u);
+  EXPECT_EQ(student.scores[1000],
+            "      COPIA> 5000 DE 5000 CARACTERES 100 % ■ 1000 DE 1000 GRUPOS ■ 20/20 PPM"_cp437);
+  EXPECT_EQ(student.scores[2100],
+            "      COPIA> 10500 DE 10500 CARACTERES 100 % ■ 2100 DE 2100 GRUPOS ■ 20/20 PPM"_cp437);
+  for (const std::string& row : student.scores) ASSERT_LE(row.size(), 79u) << row;
 }
 
 }  // namespace

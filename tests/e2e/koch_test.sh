@@ -44,7 +44,7 @@ copy_groups() {
     done
     kv_type "$s" "${text:$((5 * i)):5} "
   done
-  kv_wait_for "$s" "$((5 * n)) DE $((5 * n)) CARACTERES BIEN 100 %" 10
+  kv_wait_for "$s" "$((5 * n)) DE $((5 * n)) CARACTERES 100 % ■ $n DE $n GRUPOS ■ 40/39 PPM" 10
   kv_send "$s" Escape
   kv_wait_for "$s" "RESUMEN DE LA COPIA - CURSO KOCH" 10
 }
