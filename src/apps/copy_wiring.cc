@@ -4,8 +4,10 @@
 #include <iostream>
 #include <string_view>
 
+#include "copy/koch_course.h"
 #include "copy/progress_report.h"
 #include "drills/copy_drills.h"
+#include "drills/koch_drill.h"
 #include "platform/real_files.h"
 
 namespace kv {
@@ -26,7 +28,13 @@ int print_progress_report(std::ostream& out, std::ostream&) {
 
 CopyWiring::CopyWiring(Platform& platform) {
   const char* value = std::getenv("KV_COPY");
-  if (!parse_copy_mode(value, practice_.mode)) platform.display.notice(copy_mode_notice(value));
+  std::string koch_notice;
+  if (value != nullptr && parse_koch_value(value, practice_.koch_lesson, koch_notice)) {
+    practice_.mode = CopyMode::koch;
+    if (!koch_notice.empty()) platform.display.notice(koch_notice);
+  } else if (!parse_copy_mode(value, practice_.mode)) {
+    platform.display.notice(copy_mode_notice(value));
+  }
   if (practice_.mode == CopyMode::off) return;
   store_ = std::make_unique<FileHistoryStore>(platform.files, history_from_env());
   practice_.history = store_.get();
@@ -35,7 +43,13 @@ CopyWiring::CopyWiring(Platform& platform) {
 void CopyWiring::apply(PracticeDrills& drills) const {
   if (practice_.mode == CopyMode::off) return;
   const CopyPractice* p = &practice_;
-  drills.random_series = [p](Session& s) { run_random_series_copy(s, *p); };
+  if (practice_.mode == CopyMode::koch) {
+    drills.random_series = [koch = std::make_shared<KochDrill>(practice_)](Session& s) {
+      koch->run(s);
+    };
+  } else {
+    drills.random_series = [p](Session& s) { run_random_series_copy(s, *p); };
+  }
   drills.callsigns = [p](Session& s) { run_callsign_drill_copy(s, *p); };
   drills.word_listening = [p](Session& s) { run_word_listening_copy(s, *p); };
 }

@@ -9,6 +9,9 @@ namespace kv {
 namespace {
 
 constexpr size_t kFields = 8;
+constexpr char kEnye = '\xA5';                      // Ñ in CP437, as the tally counts it
+constexpr std::string_view kEnyeText = "\xC3\x91";  // Ñ in the file
+constexpr std::string_view kKochDrill = "koch-";
 
 // Always quoted: the field has blanks and may hold a comma.
 std::string quoted_field(std::string_view field) {
@@ -57,17 +60,23 @@ bool read_counts(std::string_view text, std::map<char, CharCount>& out) {
   while (pos < text.size()) {
     size_t end = text.find(' ', pos);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view entry = text.substr(pos, end - pos);
+    std::string_view entry = text.substr(pos, end - pos);
     pos = end + 1;
     if (entry.empty()) continue;
+    char ch = entry[0];
+    if (entry.starts_with(kEnyeText)) {
+      ch = kEnye;
+      entry.remove_prefix(kEnyeText.size() - 1);
+    } else if (ch < '!' || ch > '~') {
+      return false;  // printable ASCII only
+    }
     const size_t colon = entry.rfind(':'), slash = entry.rfind('/');
     if (colon != 1 || slash == std::string_view::npos || slash < colon) return false;
-    if (entry[0] < '!' || entry[0] > '~') return false;  // printable ASCII only
     CharCount c;
     if (!read_int(entry.substr(2, slash - 2), c.missed) ||
         !read_int(entry.substr(slash + 1), c.sent) || c.missed > c.sent)
       return false;
-    CharCount& sum = out[entry[0]];
+    CharCount& sum = out[ch];
     sum.missed += c.missed;
     sum.sent += c.sent;
   }
@@ -81,6 +90,24 @@ bool iso_like(std::string_view t) {
   for (size_t i = 0; i < t.size(); ++i)
     if (kShape[i] == 'd' ? !(t[i] >= '0' && t[i] <= '9') : t[i] != kShape[i]) return false;
   return true;
+}
+
+// "A", or "koch-N" for a lesson of the course.
+bool read_drill(std::string_view text, HistoryRecord& r) {
+  if (text.size() == 1) {
+    r.drill = text[0];
+    return true;
+  }
+  if (!text.starts_with(kKochDrill)) return false;
+  text.remove_prefix(kKochDrill.size());
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r.lesson);
+  r.drill = 'A';
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() && r.lesson >= 1;
+}
+
+std::string drill_field(const HistoryRecord& r) {
+  return r.lesson > 0 ? std::string(kKochDrill) + std::to_string(r.lesson)
+                      : std::string(1, r.drill);
 }
 
 }  // namespace
@@ -110,10 +137,10 @@ std::string history_line(const HistoryRecord& r) {
   std::string counts;
   for (const auto& [ch, c] : r.by_char) {
     if (!counts.empty()) counts += ' ';
-    counts += ch;
+    counts += ch == kEnye ? std::string(kEnyeText) : std::string(1, ch);
     counts += ':' + std::to_string(c.missed) + '/' + std::to_string(c.sent);
   }
-  return r.when + ',' + std::string(1, r.drill) + ',' + std::to_string(r.wpm) + ',' +
+  return r.when + ',' + drill_field(r) + ',' + std::to_string(r.wpm) + ',' +
          std::to_string(r.sent) + ',' + std::to_string(r.right) + ',' + std::to_string(r.per_cent) +
          ',' + std::to_string(r.extra) + ',' + quoted_field(counts);
 }
@@ -128,10 +155,9 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string> f = split_csv(line);
-    if (f.size() != kFields || f[1].size() != 1) continue;
     HistoryRecord r;
+    if (f.size() != kFields || !read_drill(f[1], r)) continue;
     r.when = f[0];
-    r.drill = f[1][0];
     if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' || !read_int(f[2], r.wpm) ||
         !read_int(f[3], r.sent) || !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) ||
         !read_int(f[6], r.extra) || r.right > r.sent || r.per_cent > 100 ||

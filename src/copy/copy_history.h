@@ -1,8 +1,9 @@
 // The history of copy sessions, one CSV line a session:
 //   fecha,ejercicio,ppm,enviados,correctos,porciento,sobrantes,fallos
 //   2026-12-23T17:14:05,A,20,50,45,90,1,"A:0/2 Q:2/3"
-// fallos lists every character sent as character:missed/sent. The text is
-// ASCII; lines end in LF (CR LF is read too).
+// fallos lists every character sent as character:missed/sent. A session of
+// the Koch course names its drill koch-N, N its lesson. The text is ASCII
+// but for Ñ, in UTF-8; lines end in LF (CR LF is read too).
 #pragma once
 
 #include <map>
@@ -21,6 +22,7 @@ inline constexpr std::string_view kHistoryHeader =
 struct HistoryRecord {
   std::string when;  // "2026-12-23T17:14:05"
   char drill = 0;    // 'A', 'D' or 'P'
+  int lesson = 0;    // of the Koch course (drill 'A'); 0 outside it
   int wpm = 0, sent = 0, right = 0, per_cent = 0, extra = 0;
   std::map<char, CharCount> by_char;
   bool operator==(const HistoryRecord&) const = default;

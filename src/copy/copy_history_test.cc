@@ -156,9 +156,10 @@ TEST(ParseCopyMode, OnOffReviewAndTheRest) {
     EXPECT_EQ(parse_copy_mode(c.value, mode), c.usable) << (c.value ? c.value : "(unset)");
     EXPECT_EQ(mode, c.mode) << (c.value ? c.value : "(unset)");
   }
-  EXPECT_EQ(copy_mode_notice("si"),
-            "KV_COPY=si no se entiende (use 1 o repaso): los ejercicios siguen sin practica de "
-            "copia.");
+  EXPECT_EQ(
+      copy_mode_notice("si"),
+      "KV_COPY=si no se entiende (use 1, repaso o koch): los ejercicios siguen sin practica de "
+      "copia.");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ bool parse_copy_mode(const char* value, CopyMode& mode) {
 
 std::string copy_mode_notice(const std::string& value) {
   return "KV_COPY=" + value +
-         " no se entiende (use 1 o repaso): los ejercicios siguen sin practica de copia.";
+         " no se entiende (use 1, repaso o koch): los ejercicios siguen sin practica de copia.";
 }
 
 }  // namespace kv

@@ -8,7 +8,7 @@
 
 namespace kv {
 
-enum class CopyMode { off, copy, review };
+enum class CopyMode { off, copy, review, koch };
 
 // KV_COPY's value: null, "" or "0" off; "1" copy; "repaso" (any case)
 // copy with weak characters first. Anything else: false, mode off.
@@ -20,6 +20,7 @@ std::string copy_mode_notice(const std::string& value);
 struct CopyPractice {
   CopyMode mode = CopyMode::off;
   HistoryStore* history = nullptr;  // null: sessions are not recorded
+  int koch_lesson = 0;              // KV_COPY=koch:N; 0 goes on from the history
 };
 
 }  // namespace kv

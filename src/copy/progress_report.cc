@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "copy/copy_history.h"
+#include "copy/koch_progress.h"
+#include "platform/cp437.h"
 
 namespace kv {
 
@@ -87,13 +89,13 @@ std::string progress_text(std::string_view history_text) {
                       : format("\nCaracteres m\u00e1s fallados en las \u00faltimas %zu sesiones:\n",
                                counted);
   for (const WeakChar& w : weak)
-    out += format("  %c  %3d %%  (%d de %d)\n", w.ch, per_cent(w.count.missed, w.count.sent),
-                  w.count.missed, w.count.sent);
+    out += format("  %s  %3d %%  (%d de %d)\n", cp437_to_utf8(std::string(1, w.ch)).c_str(),
+                  per_cent(w.count.missed, w.count.sent), w.count.missed, w.count.sent);
   return out;
 }
 
 int print_progress(std::ostream& out, const std::string& history_text) {
-  out << progress_text(history_text);
+  out << progress_text(history_text) << koch_progress_text(history_text);
   out.flush();
   return 0;
 }

@@ -59,8 +59,7 @@ void series_page(Session& s, CopyRound& round) {
 }
 
 // Returns on Escape.
-void series_items(Session& s, CopyRound& round, const std::string& weak) {
-  const int set_size = static_cast<int>(series_set(s.settings.series_group).size());
+void series_items(Session& s, CopyRound& round, const SeriesDraw& draw) {
   const auto escape = [&round](Session&) { return round.escape_typed(); };
   int groups_in_line = 0;
   series_page(s, round);
@@ -70,9 +69,7 @@ void series_items(Session& s, CopyRound& round, const std::string& weak) {
     std::string item;
     for (int i = 0; i < kGroupLength; ++i) {
       pacer.pace();
-      if (!draw_series_code(s, s.series_code, escape)) return;
-      s.series_code =
-          static_cast<float>(review_code(static_cast<int>(s.series_code), weak, set_size, s.rng));
+      if (!draw(s, escape)) return;
       const std::string c(1, static_cast<char>(s.series_code));
       if (s.table->find(c) != nullptr) item += c;  // the copy is of what was heard
       sound_morse_char(s, c);
@@ -168,8 +165,25 @@ void run_random_series_copy(Session& s, const CopyPractice& practice) {
       practice.mode == CopyMode::review && practice.history != nullptr
           ? review_chars(practice.history->read_all(), series_set(s.settings.series_group))
           : std::string();
+  const int set_size = static_cast<int>(series_set(s.settings.series_group).size());
   CopyRound round(s, practice, kSeries);
-  series_items(s, round, weak);
+  series_items(s, round, [&](Session& t, const std::function<bool(Session&)>& escape) {
+    if (!draw_series_code(t, t.series_code, escape)) return false;
+    t.series_code =
+        static_cast<float>(review_code(static_cast<int>(t.series_code), weak, set_size, t.rng));
+    return true;
+  });
+  round.finish();
+}
+
+void run_series_copy(Session& s, const CopyPractice& practice, CopyCourse& course,
+                     const char* title, const SeriesDraw& draw) {
+  s.page_line = 1;
+  open_screen(s);
+  CopyItemKind kind = kSeries;
+  kind.title = title;
+  CopyRound round(s, practice, kind, &course);
+  series_items(s, round, draw);
   round.finish();
 }
 

@@ -4,6 +4,7 @@
 // returns to the menu.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ namespace kv {
 void run_random_series_copy(Session& s, const CopyPractice& practice);
 void run_callsign_drill_copy(Session& s, const CopyPractice& practice);
 void run_word_listening_copy(Session& s, const CopyPractice& practice);
+
+// Draws the next character of drill A into s.series_code, after an Escape
+// check through `escape`; false on Escape.
+using SeriesDraw = std::function<bool(Session& s, const std::function<bool(Session&)>& escape)>;
+class CopyCourse;
+// Drill A in copy practice with a course's characters and words; `title`
+// names it on the summary.
+void run_series_copy(Session& s, const CopyPractice& practice, CopyCourse& course,
+                     const char* title, const SeriesDraw& draw);
 
 // The characters series_group draws ("" for a group outside "1" to "5").
 std::string_view series_set(const std::string& series_group);

@@ -26,8 +26,9 @@ void put(Screen& sc, int colour, const std::string& text) {
 
 }  // namespace
 
-CopyRound::CopyRound(Session& s, const CopyPractice& practice, const CopyItemKind& kind)
-    : s_(s), practice_(practice), kind_(kind), started_(s.console.now()) {}
+CopyRound::CopyRound(Session& s, const CopyPractice& practice, const CopyItemKind& kind,
+                     CopyCourse* course)
+    : s_(s), practice_(practice), kind_(kind), course_(course), started_(s.console.now()) {}
 
 void CopyRound::start_item(int row, int col) {
   row_ = row;
@@ -117,7 +118,9 @@ void CopyRound::show_score() {
   clear_row(sc, kScoreRow);
   sc.locate(kScoreRow, 7);
   put(sc, 6, "COPIA> ");
-  if (tally_.items == 0) {
+  if (tally_.items == 0 && course_ != nullptr) {
+    put(sc, 6, course_->score_hint());
+  } else if (tally_.items == 0) {
     put(sc, 6,
         kind_.blank_ends ? "ESCRIBA LO QUE OYE; <ENTER> O <ESPACIO> TERMINA LA COPIA"
                          : "ESCRIBA LO QUE OYE; <ENTER> TERMINA LA COPIA");
@@ -125,13 +128,20 @@ void CopyRound::show_score() {
     put(sc, 11, std::to_string(tally_.chars_right));
     put(sc, 6, " DE ");
     put(sc, 11, std::to_string(tally_.chars_sent));
-    put(sc, 6, " CARACTERES BIEN ");
+    // A course's row leaves out the BIENs to make room for its words.
+    const std::string right = course_ != nullptr ? "" : " BIEN";
+    put(sc, 6, " CARACTERES" + right + " ");
     put(sc, 11, std::to_string(tally_.right_per_cent()) + " %");
     put(sc, 2, " " + kSquare + " ");
     put(sc, 11, std::to_string(tally_.items_right));
     put(sc, 6, " DE ");
     put(sc, 11, std::to_string(tally_.items));
-    put(sc, 6, std::string(" ") + kind_.items + " BIEN");
+    put(sc, 6, std::string(" ") + kind_.items + right);
+    const std::string tail = course_ != nullptr ? course_->score_tail() : std::string();
+    if (!tail.empty() && sc.col() + 3 + static_cast<int>(tail.size()) <= 80) {
+      put(sc, 2, " " + kSquare + " ");
+      put(sc, 11, tail);
+    }
   }
   sc.set_colour(kDrillColour);
 }
@@ -140,7 +150,8 @@ void CopyRound::finish() {
   std::string problem;
   if (tally_.items > 0 && practice_.history != nullptr) {
     std::string error;
-    const HistoryRecord r = make_record(tally_, kind_.drill, started_);
+    HistoryRecord r = make_record(tally_, kind_.drill, started_);
+    r.lesson = course_ != nullptr ? course_->lesson() : 0;
     if (!append_session(*practice_.history, history_line(r), error))
       problem = "NO SE PUDO GUARDAR EL HISTORIAL: " + error;
   }
@@ -156,12 +167,20 @@ void CopyRound::finish() {
     sc.locate(row++, 10);
     sc.print(line);
   }
+  if (course_ != nullptr) {
+    ++row;
+    for (const std::string& line : course_->summary_lines(tally_)) {
+      sc.locate(row++, 10);
+      sc.print(line);
+    }
+  }
   if (!problem.empty()) {
     sc.locate(row + 1, 1);
     put(sc, kMissColour, problem.substr(0, 79));
   }
   sc.locate(27, 10);
   put(sc, 15, "DIGITE UNA TECLA PARA VOLVER AL MENU");
+  if (course_ != nullptr && course_->after_summary(tally_)) return;
   s_.console.wait_key();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "copy/copy_practice.h"
 #include "copy/copy_tally.h"
@@ -23,6 +24,23 @@ struct CopyItemKind {
   const char* title;        // the drill's name on the summary
 };
 
+// What a course adds to a session: its lesson in the history line, its
+// words on the score row, its lines under the summary.
+class CopyCourse {
+ public:
+  virtual ~CopyCourse() = default;
+  virtual int lesson() const = 0;
+  // Before the first item, in place of the copy hint.
+  virtual std::string score_hint() const = 0;
+  // After the counts (which then leave out their BIENs), when the row has
+  // room for it.
+  virtual std::string score_tail() const = 0;
+  // For the session as it ended (recorded when it had an item).
+  virtual std::vector<std::string> summary_lines(const CopyTally& tally) = 0;
+  // Once the summary is up; true when it took the key that ends it.
+  virtual bool after_summary(const CopyTally& tally) = 0;
+};
+
 inline constexpr int kScoreRow = 29;
 inline constexpr int kCopyColour = 7;   // what the student typed
 inline constexpr int kMissColour = 12;  // a character wrong or missing
@@ -30,7 +48,8 @@ inline constexpr int kDrillColour = 2;
 
 class CopyRound {
  public:
-  CopyRound(Session& s, const CopyPractice& practice, const CopyItemKind& kind);
+  CopyRound(Session& s, const CopyPractice& practice, const CopyItemKind& kind,
+            CopyCourse* course = nullptr);
 
   // The next item goes at row, col: the copy starts empty there.
   void start_item(int row, int col);
@@ -56,6 +75,7 @@ class CopyRound {
   Session& s_;
   const CopyPractice& practice_;
   const CopyItemKind& kind_;
+  CopyCourse* course_;
   LocalTime started_;
   CopyTally tally_;
   std::string copy_;
