@@ -48,8 +48,12 @@ KeyDecoder::KeyDecoder(int wpm) {
   unit_ns_ = static_cast<double>(steps_to_counts(tick_steps(ticks))) * kNsPerCount;
 }
 
+double wpm_for_unit_ns(double unit_ns) {
+  return unit_ns > 0 ? kTicksPerWpm * kNsPerTick / unit_ns : 0;
+}
+
 double KeyDecoder::wpm() const {
-  return kTicksPerWpm * kNsPerTick / unit_ns_;
+  return wpm_for_unit_ns(unit_ns_);
 }
 
 void KeyDecoder::reset() {

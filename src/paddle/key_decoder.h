@@ -11,6 +11,10 @@
 
 namespace kv {
 
+// The speed, words a minute on the suite's scale (a dot of 20.95 / speed
+// ticks), of a sending whose dot (or unit) is unit_ns long.
+double wpm_for_unit_ns(double unit_ns);
+
 class KeyDecoder {
  public:
   // Shown for a pattern of elements that is no character.
