@@ -134,8 +134,7 @@ void slot_items(Session& s, EchoRound& round, SlotPage page, bool dash_end, Draw
 }  // namespace
 
 std::string echo_without_key_notice() {
-  return "KV_COPY=eco necesita un manipulador (KV_PADDLE): los ejercicios A, D y P siguen con la "
-         "practica de copia.";
+  return "KV_COPY=eco necesita KV_PADDLE: A, D y P siguen con la practica de copia.";
 }
 
 void run_random_series_echo(Session& s, const CopyPractice& practice, KeyedInput* key) {
