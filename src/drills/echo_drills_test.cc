@@ -73,6 +73,7 @@ struct EchoStudent {
         before.push_back(f.s.screen());
         speeds.push_back(text_speed(st.dot_ticks));
         starts.push_back(t.start);
+        if (on_sounding) on_sounding(starts.size() - 1);
       }
       pattern += t.request.ticks > 2 * st.dot_ticks ? '-' : '.';
       silent_run = 0;
@@ -127,11 +128,12 @@ struct EchoStudent {
   const EchoKind& kind;
   Answer answer;
   std::string heard, pattern;
-  std::vector<std::string> items;    // each sounding as heard, repeats included
-  std::vector<Screen> before;        // the screen as each sounding starts
-  std::vector<float> speeds;         // the speed of each sounding
-  std::vector<int64_t> starts;       // when each sounding starts
-  std::vector<int64_t> answer_ends;  // when each answer's last element ends
+  std::vector<std::string> items;           // each sounding as heard, repeats included
+  std::vector<Screen> before;               // the screen as each sounding starts
+  std::vector<float> speeds;                // the speed of each sounding
+  std::vector<int64_t> starts;              // when each sounding starts
+  std::vector<int64_t> answer_ends;         // when each answer's last element ends
+  std::function<void(size_t)> on_sounding;  // as each sounding starts
   int silent_run = 0;
 };
 
@@ -247,6 +249,42 @@ TEST(EchoDrills, AnswersEndAtAPauseOrEnterAndUnknownPatternsShow) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].right, 10);
   EXPECT_EQ(records[0].sent, 20);
+}
+
+// Escape ends the drill while an item sounds or while the student is
+// answering (even with the key held down): the summary follows, the key is
+// released, and only sessions with an answer are recorded.
+TEST(EchoDrills, EscapeEndsTheDrillAtOnce) {
+  for (const EchoKind* k : kKinds)
+    for (const bool answering : {false, true}) {
+      SCOPED_TRACE(std::string(k->name) + (answering ? " answering" : " sounding"));
+      DrillFixture f;
+      f.p.keyboard.idle_limit = seconds(60);
+      FakeKeyedInput key(f.p.clock);
+      MemoryHistoryStore store;
+      EchoStudent student(f, key, *k, [&](size_t n, const std::string& item) {
+        if (n == 0 || !answering) return item;
+        const int64_t now_ns = counts_to_ns(f.p.clock.now());
+        key.key(now_ns + 500'000'000, now_ns + 60'000'000'000);  // held a minute
+        f.p.keyboard.press_at(f.p.clock.now() + seconds(2), kEsc);
+        f.p.keyboard.press_at(f.p.clock.now() + seconds(3), "x");
+        return std::string();
+      });
+      student.on_sounding = [&](size_t n) {
+        if (answering || n != 1) return;
+        f.p.keyboard.press_at(f.p.clock.now() + testing::ms(30), kEsc);
+        f.p.keyboard.press_at(f.p.clock.now() + seconds(2), "x");
+      };
+      k->echo(f.s, CopyPractice{CopyMode::echo, &store, &key}, &key);
+      EXPECT_TRUE(f.p.keyboard.empty());
+      EXPECT_EQ(f.p.row(3).substr(9, 19), "RESUMEN DE LA COPIA");
+      EXPECT_GE(key.releases, 1);
+      EXPECT_LT(f.p.clock.now(), seconds(30)) << "the held key did not hold the drill";
+      EXPECT_EQ(student.items.size(), answering ? 2u : 1u);
+      const auto records = parse_history(store.text);
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(records[0].right, records[0].sent);
+    }
 }
 
 // Without a key, echo practice is copy practice: the copy is typed.
