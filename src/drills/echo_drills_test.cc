@@ -158,6 +158,7 @@ TEST(EchoDrills, EachAnswerIsReadMarkedAndCounted) {
       if (n == 1) return first_wrong(item);  // then the same item again
       return n < 3 ? item : kEsc;
     });
+    key.key(0, 30'000'000);  // a click before the first item is no part of its answer
     k->echo(f.s, practice, &key);
     ASSERT_EQ(student.items.size(), 4u);
     const auto& it = student.items;
@@ -218,7 +219,7 @@ TEST(EchoDrills, TheSpeedFollowsTheRule) {
   ASSERT_EQ(student.speeds.size(), 9u);
   const std::vector<float> expected = {20, 20, 20, 21, 21, 20, 20, 20, 21};
   EXPECT_EQ(student.speeds, expected);
-  EXPECT_EQ(key.wpm_set, (std::vector<int>{20, 21, 20, 21}));
+  EXPECT_EQ(key.wpm_set, (std::vector<int>{20, 21, 20, 21, 20}));
   EXPECT_EQ(text_speed(f.s.settings.dot_ticks), 20);
 }
 

@@ -45,11 +45,13 @@ EchoRound::EchoRound(Session& s, const CopyPractice& practice, const CopyItemKin
       keep_(s.settings),
       round_(s, practice, kind),
       key_(key),
-      decoder_(whole(text_speed(s.settings.dot_ticks))) {
-  key_.set_wpm(whole(text_speed(s.settings.dot_ticks)));
+      decoder_(whole(text_speed(s.settings.dot_ticks))),
+      start_wpm_(whole(text_speed(s.settings.dot_ticks))) {
+  key_.set_wpm(start_wpm_);
 }
 
 EchoRound::~EchoRound() {
+  key_.set_wpm(start_wpm_);
   key_.release();
 }
 
@@ -69,6 +71,7 @@ std::optional<std::string> EchoRound::read_answer(bool blanks_inside) {
     if (k == std::string(1, kEscape)) return std::nullopt;
     if (k == std::string(1, kEnter)) break;
     if (const std::optional<KeyEdge> e = key_.next_edge(kWaitMs)) {
+      if (e->down == down) continue;  // the release of a press made before the item
       const std::string text = decoder_.edge(*e);
       meter_.edge(*e, text);
       take(text);
@@ -132,6 +135,10 @@ bool EchoRound::run_item(std::string_view item, int row, int col,
       }
     }
     round_.start_item(row, col);
+    // What was keyed before the item (in a page pause, after the last
+    // answer had ended) is no answer to it.
+    while (key_.next_edge(0)) {
+    }
     if (!sound()) return false;
     s_.console.platform().tone.drain();
     const float speed = text_speed(s_.settings.dot_ticks);

@@ -32,7 +32,8 @@ inline constexpr const char* kEchoHint =
 
 class EchoRound {
  public:
-  // The speed is put back, and the key released, when the round ends.
+  // The speed (the drill's and the keyer's) is put back, and the key
+  // released, when the round ends.
   EchoRound(Session& s, const CopyPractice& practice, const CopyItemKind& kind, KeyedInput& key);
   ~EchoRound();
   EchoRound(const EchoRound&) = delete;
@@ -59,6 +60,7 @@ class EchoRound {
   KeyedInput& key_;
   KeyDecoder decoder_;
   FistMeter meter_;
+  int start_wpm_;
   int rights_in_row_ = 0, misses_in_row_ = 0;
 };
 
