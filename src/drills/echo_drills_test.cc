@@ -252,6 +252,27 @@ TEST(EchoDrills, AnswersEndAtAPauseOrEnterAndUnknownPatternsShow) {
   EXPECT_EQ(records[0].sent, 20);
 }
 
+// A name of two words is sent with a word gap inside: the gap is its blank,
+// and only the longer silence after it ends the answer.
+TEST(EchoDrills, AWordGapInsideANameIsItsBlank) {
+  DrillFixture f;
+  FakeKeyedInput key(f.p.clock);
+  MemoryHistoryStore store;
+  size_t with_blank = 0;
+  EchoStudent student(f, key, kWords, [&](size_t n, const std::string& item) {
+    if (item.find(' ') != std::string::npos && with_blank == 0) with_blank = n;
+    return (with_blank != 0 && n > with_blank) || n == 400 ? kEsc : item;
+  });
+  run_word_listening_echo(f.s, CopyPractice{CopyMode::echo, &store, &key}, &key);
+  ASSERT_NE(with_blank, 0u) << "no name of two words came";
+  const auto records = parse_history(store.text);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].right, records[0].sent);
+  EXPECT_EQ(student.items.size(), with_blank + 2) << "one answer an item";
+  ASSERT_TRUE(records[0].fist.has_value());
+  EXPECT_EQ(records[0].fist->word_gap_x10, 70);
+}
+
 // Escape ends the drill while an item sounds or while the student is
 // answering (even with the key held down): the summary follows, the key is
 // released, and only sessions with an answer are recorded.
