@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "copy/copy_history.h"
+#include "copy/copy_practice.h"
 #include "copy/progress_report.h"
 
 namespace kv {
@@ -88,6 +89,17 @@ TEST(EchoHistory, TheProgressReportChartsTheFist) {
             "Raya:punto                  \u2588\u2581  de 2.9 a 3.1\n"
             "Dispersi\u00f3n (%)              \u2588\u2581  de 10 a 13\n");
   EXPECT_EQ(progress_text(kCopyLine).find("Manipulaci"), std::string::npos);
+}
+
+TEST(EchoHistory, KvCopyEcoAsksForEchoPractice) {
+  for (const char* value : {"eco", "ECO", "Eco"}) {
+    CopyMode mode = CopyMode::off;
+    EXPECT_TRUE(parse_copy_mode(value, mode)) << value;
+    EXPECT_EQ(mode, CopyMode::echo) << value;
+  }
+  CopyMode mode = CopyMode::copy;
+  EXPECT_FALSE(parse_copy_mode("eco ", mode));
+  EXPECT_EQ(mode, CopyMode::off);
 }
 
 }  // namespace

@@ -18,13 +18,14 @@
 namespace kv {
 
 struct CopyItemKind {
-  char drill;                  // the menu letter, for the history
-  int max_copy;                // characters a copy may hold, so it stays in its slot
-  bool blank_ends;             // a blank ends the copy (groups, callsigns)
-  const char* items;           // "GRUPOS", on the score row
-  const char* items_right;     // "GRUPOS CORRECTOS", on the summary
-  const char* title;           // the drill's name on the summary
-  const char* hint = nullptr;  // on the score row before the first item; null: the copy's
+  char drill;               // the menu letter, for the history
+  int max_copy;             // characters a copy may hold, so it stays in its slot
+  bool blank_ends;          // a blank ends the copy (groups, callsigns)
+  const char* items;        // "GRUPOS", on the score row
+  const char* items_right;  // "GRUPOS CORRECTOS", on the summary
+  const char* title;        // the drill's name on the summary
+  // On the score row before the first item; null: the copy's own.
+  const char* hint = nullptr;
 };
 
 // What echo practice adds to a session: its name in the history, the fist's
