@@ -98,6 +98,11 @@ bool read_drill(std::string_view text, HistoryRecord& r) {
     r.drill = text[0];
     return true;
   }
+  if (text.size() == 5 && text.starts_with("eco-")) {
+    r.echo = true;
+    r.drill = text[4];
+    return true;
+  }
   if (!text.starts_with(kKochDrill)) return false;
   text.remove_prefix(kKochDrill.size());
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), r.lesson);
@@ -106,8 +111,8 @@ bool read_drill(std::string_view text, HistoryRecord& r) {
 }
 
 std::string drill_field(const HistoryRecord& r) {
-  return r.lesson > 0 ? std::string(kKochDrill) + std::to_string(r.lesson)
-                      : std::string(1, r.drill);
+  if (r.lesson > 0) return std::string(kKochDrill) + std::to_string(r.lesson);
+  return (r.echo ? "eco-" : "") + std::string(1, r.drill);
 }
 
 }  // namespace
@@ -140,9 +145,16 @@ std::string history_line(const HistoryRecord& r) {
     counts += ch == kEnye ? std::string(kEnyeText) : std::string(1, ch);
     counts += ':' + std::to_string(c.missed) + '/' + std::to_string(c.sent);
   }
-  return r.when + ',' + drill_field(r) + ',' + std::to_string(r.wpm) + ',' +
-         std::to_string(r.sent) + ',' + std::to_string(r.right) + ',' + std::to_string(r.per_cent) +
-         ',' + std::to_string(r.extra) + ',' + quoted_field(counts);
+  std::string line = r.when + ',' + drill_field(r) + ',' + std::to_string(r.wpm) + ',' +
+                     std::to_string(r.sent) + ',' + std::to_string(r.right) + ',' +
+                     std::to_string(r.per_cent) + ',' + std::to_string(r.extra) + ',' +
+                     quoted_field(counts);
+  if (r.fist) {
+    const std::vector<std::string> fist = fist_fields(*r.fist);
+    for (size_t i = 0; i + 1 < fist.size(); ++i) line += ',' + fist[i];
+    line += ',' + quoted_field(fist.back());
+  }
+  return line;
 }
 
 std::vector<HistoryRecord> parse_history(std::string_view text) {
@@ -155,9 +167,15 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string> f = split_csv(line);
+    if (f.size() != kFields && f.size() != kFields + kFistFields) continue;
     HistoryRecord r;
-    if (f.size() != kFields || !read_drill(f[1], r)) continue;
+    if (!read_drill(f[1], r)) continue;
     r.when = f[0];
+    if (f.size() > kFields) {
+      FistColumns fist;
+      if (!read_fist_fields(f, kFields, fist)) continue;
+      r.fist = std::move(fist);
+    }
     if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' || !read_int(f[2], r.wpm) ||
         !read_int(f[3], r.sent) || !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) ||
         !read_int(f[6], r.extra) || r.right > r.sent || r.per_cent > 100 ||

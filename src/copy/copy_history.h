@@ -2,16 +2,20 @@
 //   fecha,ejercicio,ppm,enviados,correctos,porciento,sobrantes,fallos
 //   2026-12-23T17:14:05,A,20,50,45,90,1,"A:0/2 Q:2/3"
 // fallos lists every character sent as character:missed/sent. A session of
-// the Koch course names its drill koch-N, N its lesson. The text is ASCII
-// but for Ñ, in UTF-8; lines end in LF (CR LF is read too).
+// the Koch course names its drill koch-N, N its lesson; echo practice names
+// its drill eco-A, eco-D or eco-P and adds the fist's columns after these
+// (copy/fist_columns.h). The text is ASCII but for Ñ, in UTF-8; lines end in
+// LF (CR LF is read too).
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "copy/copy_tally.h"
+#include "copy/fist_columns.h"
 #include "platform/ports.h"
 
 namespace kv {
@@ -25,6 +29,8 @@ struct HistoryRecord {
   int lesson = 0;    // of the Koch course (drill 'A'); 0 outside it
   int wpm = 0, sent = 0, right = 0, per_cent = 0, extra = 0;
   std::map<char, CharCount> by_char;
+  bool echo = false;                // sent back with the key: "eco-A"
+  std::optional<FistColumns> fist;  // echo practice's fist
   bool operator==(const HistoryRecord&) const = default;
 };
 

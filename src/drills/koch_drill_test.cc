@@ -189,7 +189,7 @@ TEST(KochDrill, AnAskedLessonHoldsUntilASessionOfItIsRecorded) {
   DrillFixture f;
   MemoryHistoryStore store;
   store.text = "2026-12-20T18:00:00,koch-3,20,100,95,95,0,\"\"\n";
-  const CopyPractice practice{CopyMode::koch, &store, 10};
+  const CopyPractice practice{.mode = CopyMode::koch, .history = &store, .koch_lesson = 10};
   KochDrill drill(practice);
   {
     KochStudent student(f, [](size_t, const std::string&) { return kEsc + "x"; });
