@@ -56,6 +56,15 @@ TEST(ParseHistory, SkipsWhatDoesNotRead) {
       "2026-12-3T09:05:07,A,20,10,9,90,0,\"\"",  // not a date and time
       "2026-12-03T09:05:07,a,20,10,9,90,0,\"\"",
       "2026-12-03T09:05:07,A,20,10,9,90,0,\"\x1b:1/2\"",  // a control byte
+      // Numbers out of sense: a speed no ear follows, counts no session reaches,
+      // one too wide for any int, a character listed twice.
+      "2026-12-03T09:05:07,A,1500000000,10,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,1000,10,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,2000000000,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,2000000000,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,99999999999999999999,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,0,\"B:2000000000/2000000000\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,0,\"B:1/2 B:1/2\"",
   };
   std::string text;
   for (const char* line : bad) text += std::string(line) + "\n" + good + "\n";
@@ -71,6 +80,25 @@ TEST(RecentCounts, SumsTheLastSessionsOnly) {
   const std::map<char, CharCount> expected = {{'Q', {1, 10}}, {'Z', {0, 3}}};
   EXPECT_EQ(recent_counts(rs, 2), expected);
   EXPECT_EQ(recent_counts(rs, 10).at('Q'), (CharCount{6, 15}));
+}
+
+// The largest counts a line may hold, over as many sessions as are summed,
+// still add up exactly.
+TEST(RecentCounts, TheLargestReadableCountsSumWithoutOverflow) {
+  HistoryRecord r;
+  r.when = "2026-12-03T09:05:07";
+  r.drill = 'A';
+  r.wpm = kMaxHistoryWpm;
+  r.sent = r.right = kMaxHistoryCount;
+  r.per_cent = 100;
+  r.by_char = {{'B', {kMaxHistoryCount, kMaxHistoryCount}}};
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += history_line(r) + "\n";
+  const std::vector<HistoryRecord> back = parse_history(text);
+  ASSERT_EQ(back.size(), 10u);
+  const CharCount sum = recent_counts(back, 10).at('B');
+  EXPECT_EQ(sum.sent, 10LL * kMaxHistoryCount);
+  EXPECT_EQ(sum.missed, 10LL * kMaxHistoryCount);
 }
 
 TEST(AppendSession, WritesTheHeaderOnceAndMendsAMissingLineEnd) {

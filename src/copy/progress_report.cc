@@ -32,7 +32,7 @@ std::string bar(int per_cent) {
 std::string sparkline(const std::vector<int>& values) {
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   std::string out;
-  for (int v : values) out += kLevels[*hi == *lo ? 3 : (v - *lo) * 7 / (*hi - *lo)];
+  for (int v : values) out += kLevels[*hi == *lo ? 3 : (1LL * v - *lo) * 7 / (1LL * *hi - *lo)];
   return out;
 }
 

@@ -370,6 +370,25 @@ TEST(CopyDrills, AnUnwritableHistoryIsANoticeOnTheSummary) {
   EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
 }
 
+// A settings file may hold a dot of a tiny length: the drill then plays
+// absurdly fast, but what it records is still a line the history reads.
+TEST(CopyDrills, AnAbsurdSpeedIsNotRecorded) {
+  {
+    const float dot = 1e-4f;
+    DrillFixture f;
+    f.s.settings.dot_ticks = dot;
+    f.s.settings.dash_ticks = 3 * dot;
+    MemoryHistoryStore store;
+    Student student(f, kSeries, [](size_t n, const std::string& item) {
+      return n == 0 ? copied(item) : kEsc + "x";
+    });
+    run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
+    const std::vector<HistoryRecord> records = parse_history(store.text);
+    ASSERT_EQ(records.size(), 1u) << store.text;
+    EXPECT_LE(records[0].wpm, kMaxHistoryWpm);
+  }
+}
+
 // The callsign drill's own tones and speeds come back after Escape.
 TEST(CopyDrills, CallsignVoicesAreRestored) {
   DrillFixture f;
