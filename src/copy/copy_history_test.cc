@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "copy/copy_practice.h"
 #include "copy/history_store.h"
 #include "copy/memory_history_store.h"
+#include "copy/progress_report.h"
 #include "platform/real_files.h"
 #include "testing/scratch_folder.h"
 
@@ -157,6 +159,69 @@ TEST(FileHistoryStore, MakesTheFolderAppendsAndReportsAnUnwritablePlace) {
   FileHistoryStore nowhere{files, std::filesystem::path()};
   EXPECT_FALSE(nowhere.append("x\n", error));
   EXPECT_FALSE(error.empty());
+}
+
+// A history that is there but cannot be read is told, file and reason, by
+// the progress report; a session then appends nothing to it, least of all
+// a second header.
+TEST(FileHistoryStore, AHistoryThatCannotBeReadIsToldAndLeftAlone) {
+  testing::ScratchFolder scratch;
+  RealFiles files;
+  const std::filesystem::path dir = scratch.path();
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "nothing", dir / "dangling");
+  std::filesystem::create_symlink(dir / "loop_b", dir / "loop_a");
+  std::filesystem::create_symlink(dir / "loop_a", dir / "loop_b");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {  // over the size limit: sparse, so the test stays quick
+    std::filesystem::path big = dir / "big";
+    scratch.write("big", std::string(kHistoryHeader) + "\n");
+    std::filesystem::resize_file(big, 65u << 20);
+  }
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"folder", "es una carpeta"},
+               {"dangling", "enlace simb\u00f3lico roto"},
+               {"loop_a", "Too many levels of symbolic links"},
+               {"fifo", "no es un archivo"},
+               {"big", "m\u00e1s de 64 MB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / c.name;
+    FileHistoryStore store(files, file);
+    std::string text = "x", error;
+    EXPECT_FALSE(store.read(text, error));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(error, file.string() + ": " + c.reason);
+
+    std::ostringstream out, err;
+    EXPECT_NE(print_progress(out, err, store), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "kv37: no se puede leer el historial de copia " + error + "\n");
+
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    const auto size_before = regular ? std::filesystem::file_size(file) : std::uintmax_t{0};
+    std::string append_error;
+    EXPECT_FALSE(
+        append_session(store, "2026-12-03T09:05:07,A,20,10,9,90,0,\"Q:1/2\"", append_error));
+    EXPECT_EQ(append_error, error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing")) << "nothing made through the link";
+    if (size_before > 0) {
+      EXPECT_EQ(std::filesystem::file_size(file), size_before);
+    }
+  }
+
+  // Missing is no fault: there is just no history yet.
+  FileHistoryStore fresh(files, dir / "new" / "copia.csv");
+  std::string text = "x", error;
+  EXPECT_TRUE(fresh.read(text, error));
+  EXPECT_EQ(text, "");
+  std::ostringstream out, err;
+  EXPECT_EQ(print_progress(out, err, fresh), 0);
+  EXPECT_NE(out.str().find("Todav\u00eda no hay historial"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(HistoryFile, FollowsXdgDataHomeThenHome) {

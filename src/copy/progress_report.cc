@@ -98,4 +98,14 @@ int print_progress(std::ostream& out, const std::string& history_text) {
   return 0;
 }
 
+int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store) {
+  std::string text, error;
+  if (!store.read(text, error)) {
+    err << "kv37: no se puede leer el historial de copia " << error << "\n";
+    err.flush();
+    return 1;
+  }
+  return print_progress(out, text);
+}
+
 }  // namespace kv
