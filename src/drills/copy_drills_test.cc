@@ -370,6 +370,26 @@ TEST(CopyDrills, AnUnwritableHistoryIsANoticeOnTheSummary) {
   EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
 }
 
+// A reason longer than a row is broken at blanks over the rows below, whole.
+TEST(CopyDrills, ALongHistoryErrorIsWrappedNotCut) {
+  DrillFixture f;
+  MemoryHistoryStore store;
+  const std::string folder = "/home/ana_maria_de_los_angeles/.local/share/kv37";
+  store.fail = folder + "/copia.csv: No space left on device";
+  Student student(f, kSeries, [](size_t n, const std::string& item) {
+    return n == 0 ? copied(item) : kEsc + "x";
+  });
+  run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
+  int first = 0;
+  for (int r = 1; r <= 26 && first == 0; ++r)
+    if (f.p.row(r).rfind("NO SE PUDO GUARDAR", 0) == 0) first = r;
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(f.p.row(first), "NO SE PUDO GUARDAR EL HISTORIAL:");
+  EXPECT_EQ(trimmed(f.p.row(first + 1)), folder + "/copia.csv: No space left on");
+  EXPECT_EQ(trimmed(f.p.row(first + 2)), "device");
+  EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+}
+
 // A settings file may hold a dot of a tiny length: the drill then plays
 // absurdly fast, but what it records is still a line the history reads.
 TEST(CopyDrills, AnAbsurdSpeedIsNotRecorded) {

@@ -5,6 +5,7 @@
 #include "copy/copy_summary.h"
 #include "morse/morse_table.h"
 #include "platform/cp437.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -156,9 +157,13 @@ void CopyRound::finish() {
     sc.locate(row++, 10);
     sc.print(line);
   }
-  if (!problem.empty()) {
-    sc.locate(row + 1, 1);
-    put(sc, kMissColour, problem.substr(0, 79));
+  // The reason is the system's and may be long: whole, broken at blanks,
+  // above the last line.
+  ++row;
+  for (const std::string& line : wrap_notice(problem, 79)) {
+    if (row >= 27) break;
+    sc.locate(row++, 1);
+    put(sc, kMissColour, line);
   }
   sc.locate(27, 10);
   put(sc, 15, "DIGITE UNA TECLA PARA VOLVER AL MENU");
