@@ -32,7 +32,7 @@ struct DrillKind {
   const char* name;
   void (*copy)(Session&, const CopyPractice&);
   void (*normal)(Session&);
-  int slots, slot_width, copy_width;
+  int slots, slot_width, copy_width;  // copy_width: the item's place
   bool word_end;  // P: an item ends with dash x word_pause, blanks inside are dot x word_pause
   const char* title;
   const char* items;
@@ -282,7 +282,9 @@ TEST(CopyDrills, ItemsSoundAsTheDrillsOwn) {
 
 // Only Enter ends a word; groups and callsigns end at a blank too. Backspace
 // corrects, lower case is taken as upper, keys of no drill character (the
-// prosign keys among them) are dropped, and a copy never outgrows its slot.
+// prosign keys among them) are dropped, and a copy never outgrows its limit:
+// its slot, or for a group two characters more (room for characters heard
+// twice).
 TEST(CopyDrills, TheCopyAsTyped) {
   for (const DrillKind* k : kDrills) {
     SCOPED_TRACE(k->name);
@@ -304,10 +306,11 @@ TEST(CopyDrills, TheCopyAsTyped) {
     const Screen& after = student.before[2];
     const auto& it = student.items;
     const int row = item_row(*k, 0), col = item_col(*k, 0);
-    // The K's filled the slot (a group has no room for them).
-    const std::string copy = (it[0] + std::string(20, 'K')).substr(0, k->copy_width);
+    // The K's filled the copy up to its limit.
+    const size_t limit = k == &kSeries ? 7 : k->copy_width;
+    const std::string copy = (it[0] + std::string(20, 'K')).substr(0, limit);
     const bool item_right = copy == it[0];
-    EXPECT_EQ(trimmed(after.text_at(row + 1, col, k->copy_width)), item_right ? "" : copy);
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, limit)), item_right ? "" : copy);
     EXPECT_EQ(colours_at(after, row, col, it[0].size()), std::string(it[0].size(), '2'));
     const int sent = static_cast<int>(it[0].size() + it[1].size());
     const std::string score = after.row_text(kScoreRow);
@@ -352,6 +355,35 @@ TEST(CopyDrills, TheCopyShowsAsItIsTyped) {
   ASSERT_EQ(shown.size(), word.size());
   for (size_t i = 0; i < word.size(); ++i) EXPECT_EQ(shown[i], word.substr(0, i)) << i;
   EXPECT_EQ(colours_at(student.before[1], 1, 1, word.size()), std::string(word.size(), '2'));
+}
+
+// A character heard twice (an extra dit taken for an E) costs one character
+// of more, not the characters after it: the copy is taken as typed, longer
+// than its item, and aligned with it.
+TEST(CopyDrills, AnInsertedCharacterCountsOnceAsOneOfMore) {
+  for (const DrillKind* k : kDrills) {
+    SCOPED_TRACE(k->name);
+    DrillFixture f;
+    MemoryHistoryStore store;
+    std::string copy;
+    Student student(f, *k, [&](size_t n, const std::string& item) {
+      if (n > 0) return kEsc + "x";
+      copy = item.substr(0, 2) + item[1] + item.substr(2);
+      return copy + "\r";
+    });
+    k->copy(f.s, CopyPractice{CopyMode::copy, &store});
+    ASSERT_EQ(student.items.size(), 2u);
+    const std::string& item = student.items[0];
+    const Screen& after = student.before[1];
+    const int row = item_row(*k, 0), col = item_col(*k, 0);
+    EXPECT_EQ(colours_at(after, row, col, item.size()), std::string(item.size(), '2'));
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, copy.size())), copy);
+    const std::vector<HistoryRecord> records = parse_history(store.text);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].right, records[0].sent);
+    EXPECT_EQ(records[0].extra, 1);
+    EXPECT_EQ(f.p.row(8), std::string(9, ' ') + "CARACTERES DE MAS         1");
+  }
 }
 
 // A history that cannot be written is said on the summary; nothing stops.
