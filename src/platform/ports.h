@@ -164,8 +164,8 @@ class Files {
   // left whole and no temporary file stays. Through a symbolic link the file
   // it names is replaced and the link stays. A file the user may not write
   // (no write permission at all, even for root) is refused. The old file's
-  // permissions are kept, and its owner and group where the process may
-  // give them; a new file gets 0666 less the umask. The folder must exist.
+  // permissions are kept; a new file gets 0666 less the umask. The folder
+  // must exist.
   virtual FileResult save_file(const std::filesystem::path& path, std::string_view bytes) = 0;
   // Adds `bytes` at the end of the file, making it and its missing folders.
   virtual FileResult append_file(const std::filesystem::path& path, std::string_view bytes) = 0;
