@@ -386,20 +386,28 @@ TEST(CopyDrills, AnInsertedCharacterCountsOnceAsOneOfMore) {
   }
 }
 
-// A history that cannot be written is said on the summary; nothing stops.
+// A history that cannot be written, or cannot be read (then nothing is
+// appended to it), is said on the summary in the screen's characters;
+// nothing stops.
 TEST(CopyDrills, AnUnwritableHistoryIsANoticeOnTheSummary) {
-  DrillFixture f;
-  MemoryHistoryStore store;
-  store.fail = "/datos/kv37: Permission denied";
-  Student student(f, kSeries, [](size_t n, const std::string& item) {
-    return n == 0 ? copied(item) : kEsc + "x";
-  });
-  run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
-  bool said = false;
-  for (int r = 1; r <= 30; ++r)
-    said = said || f.p.row(r) == "NO SE PUDO GUARDAR EL HISTORIAL: /datos/kv37: Permission denied";
-  EXPECT_TRUE(said);
-  EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+  for (bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    DrillFixture f;
+    MemoryHistoryStore store;
+    const std::string reason = reading ? "/datos/kv37/copia.csv: enlace simb\u00f3lico roto"
+                                       : "/datos/kv37: Permission denied";
+    (reading ? store.read_fail : store.fail) = reason;
+    Student student(f, kSeries, [](size_t n, const std::string& item) {
+      return n == 0 ? copied(item) : kEsc + "x";
+    });
+    run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
+    bool said = false;
+    for (int r = 1; r <= 30; ++r)
+      said = said || f.p.row(r) == text_to_cp437("NO SE PUDO GUARDAR EL HISTORIAL: " + reason);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(store.appends, 0);
+    EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+  }
 }
 
 // A reason longer than a row is broken at blanks over the rows below, whole.

@@ -157,10 +157,10 @@ void CopyRound::finish() {
     sc.locate(row++, 10);
     sc.print(line);
   }
-  // The reason is the system's and may be long: whole, broken at blanks,
-  // above the last line.
+  // The reason (UTF-8, as a path and the system give it) may be long:
+  // whole, broken at blanks, above the last line.
   ++row;
-  for (const std::string& line : wrap_notice(problem, 79)) {
+  for (const std::string& line : wrap_notice(text_to_cp437(problem), 79)) {
     if (row >= 27) break;
     sc.locate(row++, 1);
     put(sc, kMissColour, line);
