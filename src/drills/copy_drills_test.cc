@@ -310,7 +310,8 @@ TEST(CopyDrills, TheCopyAsTyped) {
     const size_t limit = k == &kSeries ? 7 : k->copy_width;
     const std::string copy = (it[0] + std::string(20, 'K')).substr(0, limit);
     const bool item_right = copy == it[0];
-    EXPECT_EQ(trimmed(after.text_at(row + 1, col, limit)), item_right ? "" : copy);
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, static_cast<int>(limit))),
+              item_right ? "" : copy);
     EXPECT_EQ(colours_at(after, row, col, it[0].size()), std::string(it[0].size(), '2'));
     const int sent = static_cast<int>(it[0].size() + it[1].size());
     const std::string score = after.row_text(kScoreRow);
@@ -377,7 +378,7 @@ TEST(CopyDrills, AnInsertedCharacterCountsOnceAsOneOfMore) {
     const Screen& after = student.before[1];
     const int row = item_row(*k, 0), col = item_col(*k, 0);
     EXPECT_EQ(colours_at(after, row, col, item.size()), std::string(item.size(), '2'));
-    EXPECT_EQ(trimmed(after.text_at(row + 1, col, copy.size())), copy);
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, static_cast<int>(copy.size()))), copy);
     const std::vector<HistoryRecord> records = parse_history(store.text);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].right, records[0].sent);
