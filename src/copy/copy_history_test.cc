@@ -183,7 +183,7 @@ TEST(FileHistoryStore, AHistoryThatCannotBeReadIsToldAndLeftAlone) {
     const char* reason;
   } cases[] = {{"folder", "es una carpeta"},
                {"dangling", "enlace simb\u00f3lico roto"},
-               {"loop_a", "Too many levels of symbolic links"},
+               {"loop_a", "enlaces simb\u00f3licos en bucle"},
                {"fifo", "no es un archivo"},
                {"big", "m\u00e1s de 64 MB"}};
   for (const auto& c : cases) {

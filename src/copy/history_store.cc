@@ -34,7 +34,7 @@ bool FileHistoryStore::read(std::string& text, std::string& error) {
       reason = "m\u00e1s de " + std::to_string(kMaxHistoryBytes >> 20) + " MB";
       break;
     case FileResult::Problem::failed:
-      reason = got.reason;
+      reason = got.error == ELOOP ? "enlaces simb\u00f3licos en bucle" : got.reason;
       break;
   }
   error = file_.string() + ": " + reason;
