@@ -45,7 +45,8 @@ std::vector<std::string> split_csv(std::string_view line) {
   return fields;
 }
 
-// Read wide, so that no digits can wrap; a value above `max` is refused.
+// Read wide and bounded: a value above `max` is refused, so no sum of the
+// values of many sessions can overflow.
 bool read_int(std::string_view text, int& out, int max = kMaxHistoryCount) {
   long long wide = 0;
   if (text.empty()) return false;

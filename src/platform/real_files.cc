@@ -144,13 +144,13 @@ int create_temp(const fs::path& target, int& err) {
 // The new file is the old one's owner's and group's where this process may
 // give it to them (root may; a user may give a group of theirs). Before the
 // mode is set, which a change of owner may clear.
-void keep_owner(int fd, const struct stat* old) {
+void keep_owner(int fd, const struct stat& old) {
   struct stat now {};
-  if (old == nullptr || ::fstat(fd, &now) != 0) return;
-  if (now.st_uid == old->st_uid && now.st_gid == old->st_gid) return;
-  if (::fchown(fd, old->st_uid, old->st_gid) == 0 || now.st_gid == old->st_gid) return;
+  if (::fstat(fd, &now) != 0) return;
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0 || now.st_gid == old.st_gid) return;
   // Not allowed the owner: the group alone, where it is one of ours.
-  (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+  (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 void forget_temp() {
@@ -246,12 +246,14 @@ FileResult RealFiles::save_file(const fs::path& path, std::string_view bytes) {
   const int fd = create_temp(target, err);
   if (fd < 0) return failed(err);
   const std::string temp = g_temp_path;
-  if (!write_all(fd, bytes, err)) {
-  } else if (keep_owner(fd, have_old ? &old : nullptr), ::fchmod(fd, mode) != 0) {
-    err = errno;
-  } else {
-    if (before_sync) before_sync(temp);
-    if (::fsync(fd) != 0) err = errno;
+  if (write_all(fd, bytes, err)) {
+    if (have_old) keep_owner(fd, old);
+    if (::fchmod(fd, mode) != 0) {
+      err = errno;
+    } else {
+      if (before_sync) before_sync(temp);
+      if (::fsync(fd) != 0) err = errno;
+    }
   }
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
