@@ -21,10 +21,10 @@ std::filesystem::path history_from_env() {
 
 }  // namespace
 
-int print_progress_report(std::ostream& out, std::ostream&) {
+int print_progress_report(std::ostream& out, std::ostream& err) {
   RealFiles files;
   FileHistoryStore store(files, history_from_env());
-  return print_progress(out, store.read_all());
+  return print_progress(out, err, store);
 }
 
 CopyWiring::CopyWiring(Platform& platform, KeyedInput* key) {

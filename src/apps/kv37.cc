@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   if (auto status = kv::read_program_command_line(
           kv::Program::kv37, argc, argv, args,
-          {{"--progreso", "muestra el progreso de la practica de copia (KV_COPY)",
+          {{"--progreso", "muestra el progreso de la práctica de copia (KV_COPY)",
             kv::print_progress_report}})) {
     return *status;
   }

@@ -12,39 +12,39 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kSound =
-    "  KV_SOUND  salida del sonido: sin definir, el dispositivo por omision (si no\n"
+    "  KV_SOUND  salida del sonido: sin definir, el dispositivo por omisión (si no\n"
     "            abre ninguno, silencio a tiempo real); none, silencio; wav:ARCHIVO,\n"
     "            silencio y todo lo que suena grabado en ARCHIVO; otro texto, el\n"
     "            dispositivo cuyo nombre lo contiene (la interfaz del equipo)\n";
 
 constexpr std::string_view kKey =
-    "  KV_KEY    manipulacion del transceptor por kv39:\n"
+    "  KV_KEY    manipulación del transceptor por kv39:\n"
     "              serial:RUTA[,key=rts][,ptt=rts|dtr]  puerto serie\n"
     "              rigctld:HOST:PUERTO                  rigctld de Hamlib\n"
     "              hamlib:MODELO:RUTA[,baud=N]          equipo por Hamlib\n";
 
 constexpr std::string_view kKv37About =
-    "Practica de codigo Morse (CW): grupos al azar, indicativos, paises, ciudades\n"
-    "y nombres, QSO y pile-up simulados, configuracion de tono, velocidad y\n"
-    "pausas. Lee y graba el archivo de parametros Q0XYZ???.005 (los ??? son tres\n"
+    "Práctica de código Morse (CW): grupos al azar, indicativos, países, ciudades\n"
+    "y nombres, QSO y pile-up simulados, configuración de tono, velocidad y\n"
+    "pausas. Lee y graba el archivo de parámetros Q0XYZ???.005 (los ??? son tres\n"
     "bytes 0xFF) de la carpeta actual; 'kv37 --init' lo crea la primera vez.\n"
-    "La opcion E del menu inicia kv39 (emision) y H la ayuda (kv37hlp).";
+    "La opción E del menú inicia kv39 (emisión) y H la ayuda (kv37hlp).";
 
 constexpr std::string_view kKv37Environment =
-    "  KV_BAND   condiciones de banda de las practicas, lista separada por comas,\n"
+    "  KV_BAND   condiciones de banda de las prácticas, lista separada por comas,\n"
     "            por ejemplo snr=6,qrn,qsb,qrm,bw=500,callers=3\n"
-    "  KV_COPY   1 o repaso: practica de copia\n";
+    "  KV_COPY   1 o repaso: práctica de copia\n";
 
 constexpr std::string_view kKv39About =
-    "Modulo de emision: manipula el transceptor desde el teclado, con ocho\n"
+    "Módulo de emisión: manipula el transceptor desde el teclado, con ocho\n"
     "memorias (F1 a F8), los signos AR KN SK BT (F9 a F12), la velocidad con + y -\n"
-    "y archivos de texto. Lo inicia la opcion E de kv37; lee y graba el archivo\n"
-    "de parametros de la carpeta actual ('kv37 --init' lo crea).";
+    "y archivos de texto. Lo inicia la opción E de kv37; lee y graba el archivo\n"
+    "de parámetros de la carpeta actual ('kv37 --init' lo crea).";
 
 constexpr std::string_view kHelpAbout =
-    "Muestra un archivo de texto en una ventana de 78 columnas: las flechas, Re Pag,\n"
-    "Av Pag, Inicio y Fin lo recorren, Escape termina. Sin ARCHIVO muestra KV37.HLP\n"
-    "de la carpeta actual o, si alli no esta, el de la instalacion (share/kv37);\n"
+    "Muestra un archivo de texto en una ventana de 78 columnas: las flechas, Re Pág,\n"
+    "Av Pág, Inicio y Fin lo recorren, Escape termina. Sin ARCHIVO muestra KV37.HLP\n"
+    "de la carpeta actual o, si allí no está, el de la instalación (share/kv37);\n"
     "si no hay ninguno, pregunta el nombre.";
 
 std::string all_of(std::initializer_list<std::string_view> parts) {
@@ -63,25 +63,25 @@ CommandLineSpec spec_of(Program program) {
   switch (program) {
     case Program::kv37:
       spec.program = "kv37";
-      spec.usage = "kv37 [OPCION]";
+      spec.usage = "kv37 [OPCIÓN]";
       spec.about = kKv37About;
       spec.options = {
-          {"--init", "copia el archivo de parametros de entrega en la carpeta actual", init_here},
+          {"--init", "copia el archivo de parámetros de entrega en la carpeta actual", init_here},
       };
       spec.environment = all_of(
-          {kSound, kKv37Environment, kKey, "            (kv37 la pasa a kv39 con las demas)\n"});
+          {kSound, kKv37Environment, kKey, "            (kv37 la pasa a kv39 con las demás)\n"});
       break;
     case Program::kv39:
       spec.program = "kv39";
-      spec.usage = "kv39 [OPCION]";
+      spec.usage = "kv39 [OPCIÓN]";
       spec.about = kKv39About;
       spec.environment = all_of({kSound, kKey});
       break;
     case Program::kv37hlp:
       spec.program = "kv37hlp";
-      spec.usage = "kv37hlp [OPCION] [ARCHIVO]";
+      spec.usage = "kv37hlp [OPCIÓN] [ARCHIVO]";
       spec.about = kHelpAbout;
-      spec.arguments = "  ARCHIVO   el archivo de texto que se muestra (por omision KV37.HLP)";
+      spec.arguments = "  ARCHIVO   el archivo de texto que se muestra (por omisión KV37.HLP)";
       spec.max_arguments = static_cast<size_t>(-1);
       spec.environment = all_of({kSound});
       break;

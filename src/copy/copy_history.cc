@@ -48,13 +48,19 @@ std::vector<std::string> split_csv(std::string_view line) {
   return fields;
 }
 
-bool read_int(std::string_view text, int& out) {
+// Read wide and bounded: a value above `max` is refused, so no sum of the
+// values of many sessions can overflow.
+bool read_int(std::string_view text, int& out, int max = kMaxHistoryCount) {
+  long long wide = 0;
   if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), wide);
+  if (ec != std::errc() || end != text.data() + text.size() || wide < 0 || wide > max) return false;
+  out = static_cast<int>(wide);
+  return true;
 }
 
-// "A:0/2 Q:2/3"; an entry that does not parse spoils the whole field.
+// "A:0/2 Q:2/3"; an entry that does not parse, or a character listed twice
+// (a session lists each once), spoils the whole field.
 bool read_counts(std::string_view text, std::map<char, CharCount>& out) {
   size_t pos = 0;
   while (pos < text.size()) {
@@ -76,9 +82,7 @@ bool read_counts(std::string_view text, std::map<char, CharCount>& out) {
     if (!read_int(entry.substr(2, slash - 2), c.missed) ||
         !read_int(entry.substr(slash + 1), c.sent) || c.missed > c.sent)
       return false;
-    CharCount& sum = out[ch];
-    sum.missed += c.missed;
-    sum.sent += c.sent;
+    if (!out.emplace(ch, c).second) return false;
   }
   return true;
 }
@@ -176,10 +180,10 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
       if (!read_fist_fields(f, kFields, fist)) continue;
       r.fist = std::move(fist);
     }
-    if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' || !read_int(f[2], r.wpm) ||
-        !read_int(f[3], r.sent) || !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) ||
-        !read_int(f[6], r.extra) || r.right > r.sent || r.per_cent > 100 ||
-        !read_counts(f[7], r.by_char))
+    if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' ||
+        !read_int(f[2], r.wpm, kMaxHistoryWpm) || !read_int(f[3], r.sent) ||
+        !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) || !read_int(f[6], r.extra) ||
+        r.right > r.sent || r.per_cent > 100 || !read_counts(f[7], r.by_char))
       continue;
     out.push_back(std::move(r));
   }

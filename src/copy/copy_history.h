@@ -23,6 +23,12 @@ namespace kv {
 inline constexpr std::string_view kHistoryHeader =
     "fecha,ejercicio,ppm,enviados,correctos,porciento,sobrantes,fallos";
 
+// The largest numbers a line may hold; a line beyond them was not written by
+// a session and is skipped like a damaged one. Ten sessions of the largest
+// counts still add up within an int.
+inline constexpr int kMaxHistoryWpm = kMaxCopyWpm;
+inline constexpr int kMaxHistoryCount = 10'000'000;
+
 struct HistoryRecord {
   std::string when;  // "2026-12-23T17:14:05"
   char drill = 0;    // 'A', 'D' or 'P'

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "copy/copy_practice.h"
 #include "copy/history_store.h"
 #include "copy/memory_history_store.h"
+#include "copy/progress_report.h"
 #include "platform/real_files.h"
 #include "testing/scratch_folder.h"
 
@@ -56,6 +58,15 @@ TEST(ParseHistory, SkipsWhatDoesNotRead) {
       "2026-12-3T09:05:07,A,20,10,9,90,0,\"\"",  // not a date and time
       "2026-12-03T09:05:07,a,20,10,9,90,0,\"\"",
       "2026-12-03T09:05:07,A,20,10,9,90,0,\"\x1b:1/2\"",  // a control byte
+      // Numbers out of sense: a speed no ear follows, counts no session reaches,
+      // one too wide for any int, a character listed twice.
+      "2026-12-03T09:05:07,A,1500000000,10,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,1000,10,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,2000000000,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,2000000000,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,99999999999999999999,9,90,0,\"Q:1/2\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,0,\"B:2000000000/2000000000\"",
+      "2026-12-03T09:05:07,A,20,10,9,90,0,\"B:1/2 B:1/2\"",
   };
   std::string text;
   for (const char* line : bad) text += std::string(line) + "\n" + good + "\n";
@@ -71,6 +82,25 @@ TEST(RecentCounts, SumsTheLastSessionsOnly) {
   const std::map<char, CharCount> expected = {{'Q', {1, 10}}, {'Z', {0, 3}}};
   EXPECT_EQ(recent_counts(rs, 2), expected);
   EXPECT_EQ(recent_counts(rs, 10).at('Q'), (CharCount{6, 15}));
+}
+
+// The largest counts a line may hold, over as many sessions as are summed,
+// still add up exactly.
+TEST(RecentCounts, TheLargestReadableCountsSumWithoutOverflow) {
+  HistoryRecord r;
+  r.when = "2026-12-03T09:05:07";
+  r.drill = 'A';
+  r.wpm = kMaxHistoryWpm;
+  r.sent = r.right = kMaxHistoryCount;
+  r.per_cent = 100;
+  r.by_char = {{'B', {kMaxHistoryCount, kMaxHistoryCount}}};
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += history_line(r) + "\n";
+  const std::vector<HistoryRecord> back = parse_history(text);
+  ASSERT_EQ(back.size(), 10u);
+  const CharCount sum = recent_counts(back, 10).at('B');
+  EXPECT_EQ(sum.sent, 10LL * kMaxHistoryCount);
+  EXPECT_EQ(sum.missed, 10LL * kMaxHistoryCount);
 }
 
 TEST(AppendSession, WritesTheHeaderOnceAndMendsAMissingLineEnd) {
@@ -129,6 +159,69 @@ TEST(FileHistoryStore, MakesTheFolderAppendsAndReportsAnUnwritablePlace) {
   FileHistoryStore nowhere{files, std::filesystem::path()};
   EXPECT_FALSE(nowhere.append("x\n", error));
   EXPECT_FALSE(error.empty());
+}
+
+// A history that is there but cannot be read is told, file and reason, by
+// the progress report; a session then appends nothing to it, least of all
+// a second header.
+TEST(FileHistoryStore, AHistoryThatCannotBeReadIsToldAndLeftAlone) {
+  testing::ScratchFolder scratch;
+  RealFiles files;
+  const std::filesystem::path dir = scratch.path();
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "nothing", dir / "dangling");
+  std::filesystem::create_symlink(dir / "loop_b", dir / "loop_a");
+  std::filesystem::create_symlink(dir / "loop_a", dir / "loop_b");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {  // over the size limit: sparse, so the test stays quick
+    std::filesystem::path big = dir / "big";
+    scratch.write("big", std::string(kHistoryHeader) + "\n");
+    std::filesystem::resize_file(big, 65u << 20);
+  }
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"folder", "es una carpeta"},
+               {"dangling", "enlace simb\u00f3lico roto"},
+               {"loop_a", "enlaces simb\u00f3licos en bucle"},
+               {"fifo", "no es un archivo"},
+               {"big", "m\u00e1s de 64 MB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / c.name;
+    FileHistoryStore store(files, file);
+    std::string text = "x", error;
+    EXPECT_FALSE(store.read(text, error));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(error, file.string() + ": " + c.reason);
+
+    std::ostringstream out, err;
+    EXPECT_NE(print_progress(out, err, store), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "kv37: no se puede leer el historial de copia " + error + "\n");
+
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    const auto size_before = regular ? std::filesystem::file_size(file) : std::uintmax_t{0};
+    std::string append_error;
+    EXPECT_FALSE(
+        append_session(store, "2026-12-03T09:05:07,A,20,10,9,90,0,\"Q:1/2\"", append_error));
+    EXPECT_EQ(append_error, error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing")) << "nothing made through the link";
+    if (size_before > 0) {
+      EXPECT_EQ(std::filesystem::file_size(file), size_before);
+    }
+  }
+
+  // Missing is no fault: there is just no history yet.
+  FileHistoryStore fresh(files, dir / "new" / "copia.csv");
+  std::string text = "x", error;
+  EXPECT_TRUE(fresh.read(text, error));
+  EXPECT_EQ(text, "");
+  std::ostringstream out, err;
+  EXPECT_EQ(print_progress(out, err, fresh), 0);
+  EXPECT_NE(out.str().find("Todav\u00eda no hay historial"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(HistoryFile, FollowsXdgDataHomeThenHome) {

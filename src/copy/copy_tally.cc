@@ -31,7 +31,9 @@ void CopyTally::add(std::string_view item, const ItemScore& score, double speed_
   chars_extra += score.extra;
   ++items;
   items_right += score.item_right() ? 1 : 0;
-  speed_sum += speed_wpm;
+  // A dot of almost no length (from a settings file) gives speeds no ear
+  // follows: they count as the highest the history keeps.
+  speed_sum += speed_wpm >= 0 ? std::min<double>(speed_wpm, kMaxCopyWpm) : 0;
   for (size_t i = 0; i < item.size() && i < score.marks.size(); ++i) {
     if (item[i] == ' ') continue;
     CharCount& c = by_char[item[i]];

@@ -31,6 +31,9 @@ int per_cent(int part, int whole);
 // the lower code), at most `limit` of them.
 std::vector<WeakChar> worst_chars(const std::map<char, CharCount>& counts, size_t limit);
 
+// The highest mean speed a tally gives.
+inline constexpr int kMaxCopyWpm = 999;
+
 struct CopyTally {
   int chars_sent = 0, chars_right = 0, chars_extra = 0;
   int items = 0, items_right = 0;
@@ -40,7 +43,8 @@ struct CopyTally {
   // Adds one item, heard at speed_wpm, with what was copied of it.
   void add(std::string_view item, const ItemScore& score, double speed_wpm);
   int right_per_cent() const { return per_cent(chars_right, chars_sent); }
-  // The mean speed of the items, rounded to a whole wpm; 0 before the first.
+  // The mean speed of the items, rounded to a whole wpm, at most kMaxCopyWpm;
+  // 0 before the first.
   int speed_wpm() const;
 };
 

@@ -1,5 +1,7 @@
 #include "copy/history_store.h"
 
+#include <cerrno>
+
 #include "copy/copy_history.h"
 
 namespace kv {
@@ -11,10 +13,32 @@ constexpr size_t kMaxHistoryBytes = 64u << 20;
 
 }  // namespace
 
-std::string FileHistoryStore::read_all() {
-  if (file_.empty()) return {};
+bool FileHistoryStore::read(std::string& text, std::string& error) {
+  text.clear();
+  if (file_.empty()) return true;
   FileContents got = files_.read_file(file_, kMaxHistoryBytes);
-  return got.ok() ? std::move(got.bytes) : std::string();
+  std::string reason;
+  switch (got.problem) {
+    case FileResult::Problem::none:
+      text = std::move(got.bytes);
+      return true;
+    case FileResult::Problem::missing:
+      // A link to nowhere is there under the name: no fresh start.
+      if (files_.kind(file_) == Files::Kind::missing) return true;
+      reason = "enlace simb\u00f3lico roto";
+      break;
+    case FileResult::Problem::not_a_file:
+      reason = got.error == EISDIR ? "es una carpeta" : "no es un archivo";
+      break;
+    case FileResult::Problem::too_large:
+      reason = "m\u00e1s de " + std::to_string(kMaxHistoryBytes >> 20) + " MB";
+      break;
+    case FileResult::Problem::failed:
+      reason = got.error == ELOOP ? "enlaces simb\u00f3licos en bucle" : got.reason;
+      break;
+  }
+  error = file_.string() + ": " + reason;
+  return false;
 }
 
 bool FileHistoryStore::append(std::string_view text, std::string& error) {
@@ -43,7 +67,8 @@ std::filesystem::path history_file(const char* xdg_data_home, const char* home) 
 }
 
 bool append_session(HistoryStore& store, std::string_view line, std::string& error) {
-  const std::string old = store.read_all();
+  std::string old;
+  if (!store.read(old, error)) return false;
   std::string text;
   if (parse_history(old).empty() && old.find(kHistoryHeader) == std::string::npos) {
     if (!old.empty() && old.back() != '\n') text += '\n';

@@ -14,8 +14,15 @@ namespace kv {
 class HistoryStore {
  public:
   virtual ~HistoryStore() = default;
-  // The whole history; "" when there is none (or it cannot be read).
-  virtual std::string read_all() = 0;
+  // The whole history into `text`, "" when there is none yet. False, with
+  // `error` set to a message for the user naming the file, when a history is
+  // there but cannot be read (a folder, a broken link, too large...).
+  virtual bool read(std::string& text, std::string& error) = 0;
+  // The whole history; "" when there is none or it cannot be read.
+  std::string read_all() {
+    std::string text, error;
+    return read(text, error) ? text : std::string();
+  }
   // Appends `text` as it is, making folders as needed. False, with `error`
   // set to a message for the user, when it could not be written.
   virtual bool append(std::string_view text, std::string& error) = 0;
@@ -25,7 +32,7 @@ class FileHistoryStore : public HistoryStore {
  public:
   FileHistoryStore(Files& files, std::filesystem::path file)
       : files_(files), file_(std::move(file)) {}
-  std::string read_all() override;
+  bool read(std::string& text, std::string& error) override;
   bool append(std::string_view text, std::string& error) override;
   const std::filesystem::path& file() const { return file_; }
 
@@ -40,7 +47,8 @@ class FileHistoryStore : public HistoryStore {
 std::filesystem::path history_file(const char* xdg_data_home, const char* home);
 
 // Appends one session line, with the header first when the history is empty
-// and a line end first when the last line was left without one.
+// and a line end first when the last line was left without one. A history
+// that cannot be read is not written either: false, with `error` set.
 bool append_session(HistoryStore& store, std::string_view line, std::string& error);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // A history held in memory, for tests: what was appended is in `text`;
-// `fail` makes every append fail as an unwritable file would.
+// `fail` makes every append fail as an unwritable file would, `read_fail`
+// every read as an unreadable one.
 #pragma once
 
 #include "copy/history_store.h"
@@ -8,7 +9,14 @@ namespace kv {
 
 class MemoryHistoryStore : public HistoryStore {
  public:
-  std::string read_all() override { return text; }
+  bool read(std::string& out, std::string& error) override {
+    if (!read_fail.empty()) {
+      error = read_fail;
+      return false;
+    }
+    out = text;
+    return true;
+  }
   bool append(std::string_view more, std::string& error) override {
     if (!fail.empty()) {
       error = fail;
@@ -20,7 +28,8 @@ class MemoryHistoryStore : public HistoryStore {
   }
 
   std::string text;
-  std::string fail;  // non-empty: appends fail with this message
+  std::string fail;       // non-empty: appends fail with this message
+  std::string read_fail;  // non-empty: reads fail with this message
   int appends = 0;
 };
 

@@ -34,7 +34,7 @@ std::string bar(int per_cent) {
 std::string sparkline(const std::vector<int>& values) {
   const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
   std::string out;
-  for (int v : values) out += kLevels[*hi == *lo ? 3 : (v - *lo) * 7 / (*hi - *lo)];
+  for (int v : values) out += kLevels[*hi == *lo ? 3 : (1LL * v - *lo) * 7 / (1LL * *hi - *lo)];
   return out;
 }
 
@@ -141,6 +141,16 @@ int print_progress(std::ostream& out, const std::string& history_text) {
   out << progress_text(history_text) << koch_progress_text(history_text);
   out.flush();
   return 0;
+}
+
+int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store) {
+  std::string text, error;
+  if (!store.read(text, error)) {
+    err << "kv37: no se puede leer el historial de copia " << error << "\n";
+    err.flush();
+    return 1;
+  }
+  return print_progress(out, text);
 }
 
 }  // namespace kv

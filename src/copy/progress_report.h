@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "copy/history_store.h"
+
 namespace kv {
 
 inline constexpr size_t kChartSessions = 20;  // sessions drawn as bars
@@ -16,5 +18,8 @@ std::string progress_text(std::string_view history_text);
 
 // Writes progress_text() to `out`; returns the exit status, 0.
 int print_progress(std::ostream& out, const std::string& history_text);
+// The report of the history in `store`; a history that cannot be read is
+// told on `err`, naming the file and the reason, with the exit status 1.
+int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store);
 
 }  // namespace kv

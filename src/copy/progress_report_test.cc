@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "copy/copy_history.h"
@@ -78,6 +81,38 @@ TEST(ProgressReport, DrawsTheLastSessionsWithinEightyColumns) {
     size_t columns = 0;
     for (unsigned char c : line) columns += (c & 0xC0) != 0x80;  // UTF-8 lead bytes
     EXPECT_LE(columns, 80u) << line;
+  }
+}
+
+// Lines with numbers out of sense are left out like damaged ones: the report
+// and the review see only the sound sessions. The two files are what a
+// fuzzer found crashing the report and overflowing the sums.
+TEST(ProgressReport, NumbersOutOfSenseAreLeftOut) {
+  const std::string huge =
+      "2026-12-05T18:00:00,A,1500000000,100,61,61,0,\"B:2000000000/2000000000\"\n"
+      "2026-12-06T18:00:00,A,2147483647,100,61,61,0,\"K:1/20\"\n"
+      "2026-12-07T18:00:00,A,20,100,61,61,0,\"B:2000000000/2000000000 "
+      "B:2000000000/2000000000\"\n";
+  EXPECT_EQ(progress_text(kFixture + huge), progress_text(kFixture));
+  EXPECT_EQ(review_chars(kFixture + huge, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"), "KQZXY");
+
+  const char* source = std::getenv("KV_SOURCE_DIR");
+  if (source == nullptr) GTEST_SKIP() << "KV_SOURCE_DIR is not set";
+  for (const char* name : {"crash-0ddf679bb8b41f278e7f1a82e439de33a76be666",
+                           "crash-ab6e730d966c01b69deb79b275e3fd9a1b366bbf"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(source) + "/fuzz/corpus/copy_history_fuzz/" + name,
+                     std::ios::binary);
+    ASSERT_TRUE(in) << "the fuzz seed is missing";
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream report(progress_text(text));
+    for (std::string line; std::getline(report, line);) {
+      size_t columns = 0;
+      for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << line;
+      EXPECT_EQ(line.find("150000"), std::string::npos) << line;
+    }
+    EXPECT_LE(review_chars(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ").size(), kReviewChars);
   }
 }
 

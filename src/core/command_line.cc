@@ -44,11 +44,8 @@ std::string command_line_help(const CommandLineSpec& spec) {
     out << "  " << padded << summary << "\n";
   };
   line("--help, -h", "muestra esta ayuda y termina");
-  line("--version", "muestra la version y termina");
+  line("--version", "muestra la versi\u00f3n y termina");
   for (const auto& option : spec.options) line(option.name, option.summary);
-  out << "Options: --help, --version";
-  for (const auto& option : spec.options) out << ", " << option.name;
-  out << "\n";
   if (!spec.environment.empty()) out << "\nVariables de entorno:\n" << spec.environment << "\n";
   return out.str();
 }
@@ -72,7 +69,7 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
     } else if (const CommandOption* option = find_option(spec, arg)) {
       if (chosen == nullptr) chosen = option;
     } else {
-      return refuse(spec, "opcion desconocida: " + arg, err);
+      return refuse(spec, "opci\u00f3n desconocida: " + arg, err);
     }
   }
   if (help) {
@@ -84,7 +81,7 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
     return 0;
   }
   if (positional.size() > spec.max_arguments) {
-    return refuse(spec, "argumento de mas: " + positional[spec.max_arguments], err);
+    return refuse(spec, "argumento de m\u00e1s: " + positional[spec.max_arguments], err);
   }
   if (chosen != nullptr) return chosen->run(out, err);
   return std::nullopt;

@@ -17,13 +17,13 @@ namespace kv {
 // returns. Adding one to a program is one line of its table.
 struct CommandOption {
   std::string_view name;     // "--init"
-  std::string_view summary;  // one Spanish line for --help
+  std::string_view summary;  // one Spanish line for --help, with its accents
   std::function<int(std::ostream& out, std::ostream& err)> run;
 };
 
 struct CommandLineSpec {
   std::string_view program;            // "kv37"
-  std::string_view usage;              // after "Uso: ": "kv37 [OPCION]"
+  std::string_view usage;              // after "Uso: ": "kv37 [OPCIÓN]"
   std::string_view about;              // what the program does, in Spanish
   std::string_view arguments;          // the positional arguments explained ("" for none)
   size_t max_arguments = 0;            // more than this is an error; kv37hlp takes any

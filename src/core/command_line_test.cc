@@ -66,7 +66,11 @@ TEST_F(CommandLineTest, HelpSaysWhatTheProgramDoesAndEndsWithZero) {
     ASSERT_EQ(o.status, 0) << flag;
     EXPECT_EQ(o.out.rfind("Uso: kvx [OPCION] [ARCHIVO]\nHace algo.\n", 0), 0u) << o.out;
     EXPECT_NE(o.out.find("  --init        crea el archivo\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("\nOptions: --help, --version, --init\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nOpciones:\n  --help, -h    muestra esta ayuda y termina\n"
+                         "  --version     muestra la versi\u00f3n y termina\n"
+                         "  --init        crea el archivo\n\nVariables de entorno:"),
+              std::string::npos)
+        << o.out;
     EXPECT_NE(o.out.find("Variables de entorno:\n  KV_SOUND  salida\n"), std::string::npos);
     EXPECT_EQ(o.err, "");
   }
@@ -101,12 +105,12 @@ TEST_F(CommandLineTest, WhatIsNotUnderstoodIsOneLineAndTheUsageWithTwo) {
     std::string first_line;
   };
   for (const auto& c : std::vector<Case>{
-           {{"--bogus"}, "kvx: opcion desconocida: --bogus"},
-           {{"-x", "ARCHIVO"}, "kvx: opcion desconocida: -x"},
-           {{"--init=yes"}, "kvx: opcion desconocida: --init=yes"},
-           {{"--HELP"}, "kvx: opcion desconocida: --HELP"},
-           {{"UNO", "DOS"}, "kvx: argumento de mas: DOS"},
-           {{"--init", "UNO", "DOS"}, "kvx: argumento de mas: DOS"},
+           {{"--bogus"}, "kvx: opci\u00f3n desconocida: --bogus"},
+           {{"-x", "ARCHIVO"}, "kvx: opci\u00f3n desconocida: -x"},
+           {{"--init=yes"}, "kvx: opci\u00f3n desconocida: --init=yes"},
+           {{"--HELP"}, "kvx: opci\u00f3n desconocida: --HELP"},
+           {{"UNO", "DOS"}, "kvx: argumento de m\u00e1s: DOS"},
+           {{"--init", "UNO", "DOS"}, "kvx: argumento de m\u00e1s: DOS"},
        }) {
     const Outcome o = read(c.args);
     EXPECT_EQ(o.status, 2) << c.first_line;

@@ -24,7 +24,9 @@ constexpr int kGroupWidth = kGroupLength + 1;
 
 const CopyItemKind kSeries{
     .drill = 'A',
-    .max_copy = kGroupLength,
+    // Two more than the group, so that characters heard twice count as extra;
+    // the last group of a row still ends within the screen.
+    .max_copy = kGroupLength + 2,
     .blank_ends = true,
     .items = "GRUPOS",
     .items_right = "GRUPOS CORRECTOS",

@@ -32,7 +32,7 @@ struct DrillKind {
   const char* name;
   void (*copy)(Session&, const CopyPractice&);
   void (*normal)(Session&);
-  int slots, slot_width, copy_width;
+  int slots, slot_width, copy_width;  // copy_width: the item's place
   bool word_end;  // P: an item ends with dash x word_pause, blanks inside are dot x word_pause
   const char* title;
   const char* items;
@@ -282,7 +282,9 @@ TEST(CopyDrills, ItemsSoundAsTheDrillsOwn) {
 
 // Only Enter ends a word; groups and callsigns end at a blank too. Backspace
 // corrects, lower case is taken as upper, keys of no drill character (the
-// prosign keys among them) are dropped, and a copy never outgrows its slot.
+// prosign keys among them) are dropped, and a copy never outgrows its limit:
+// its slot, or for a group two characters more (room for characters heard
+// twice).
 TEST(CopyDrills, TheCopyAsTyped) {
   for (const DrillKind* k : kDrills) {
     SCOPED_TRACE(k->name);
@@ -304,10 +306,12 @@ TEST(CopyDrills, TheCopyAsTyped) {
     const Screen& after = student.before[2];
     const auto& it = student.items;
     const int row = item_row(*k, 0), col = item_col(*k, 0);
-    // The K's filled the slot (a group has no room for them).
-    const std::string copy = (it[0] + std::string(20, 'K')).substr(0, k->copy_width);
+    // The K's filled the copy up to its limit.
+    const size_t limit = k == &kSeries ? 7 : k->copy_width;
+    const std::string copy = (it[0] + std::string(20, 'K')).substr(0, limit);
     const bool item_right = copy == it[0];
-    EXPECT_EQ(trimmed(after.text_at(row + 1, col, k->copy_width)), item_right ? "" : copy);
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, static_cast<int>(limit))),
+              item_right ? "" : copy);
     EXPECT_EQ(colours_at(after, row, col, it[0].size()), std::string(it[0].size(), '2'));
     const int sent = static_cast<int>(it[0].size() + it[1].size());
     const std::string score = after.row_text(kScoreRow);
@@ -354,20 +358,96 @@ TEST(CopyDrills, TheCopyShowsAsItIsTyped) {
   EXPECT_EQ(colours_at(student.before[1], 1, 1, word.size()), std::string(word.size(), '2'));
 }
 
-// A history that cannot be written is said on the summary; nothing stops.
+// A character heard twice (an extra dit taken for an E) costs one character
+// of more, not the characters after it: the copy is taken as typed, longer
+// than its item, and aligned with it.
+TEST(CopyDrills, AnInsertedCharacterCountsOnceAsOneOfMore) {
+  for (const DrillKind* k : kDrills) {
+    SCOPED_TRACE(k->name);
+    DrillFixture f;
+    MemoryHistoryStore store;
+    std::string copy;
+    Student student(f, *k, [&](size_t n, const std::string& item) {
+      if (n > 0) return kEsc + "x";
+      copy = item.substr(0, 2) + item[1] + item.substr(2);
+      return copy + "\r";
+    });
+    k->copy(f.s, CopyPractice{CopyMode::copy, &store});
+    ASSERT_EQ(student.items.size(), 2u);
+    const std::string& item = student.items[0];
+    const Screen& after = student.before[1];
+    const int row = item_row(*k, 0), col = item_col(*k, 0);
+    EXPECT_EQ(colours_at(after, row, col, item.size()), std::string(item.size(), '2'));
+    EXPECT_EQ(trimmed(after.text_at(row + 1, col, static_cast<int>(copy.size()))), copy);
+    const std::vector<HistoryRecord> records = parse_history(store.text);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].right, records[0].sent);
+    EXPECT_EQ(records[0].extra, 1);
+    EXPECT_EQ(f.p.row(8), std::string(9, ' ') + "CARACTERES DE MAS         1");
+  }
+}
+
+// A history that cannot be written, or cannot be read (then nothing is
+// appended to it), is said on the summary in the screen's characters;
+// nothing stops.
 TEST(CopyDrills, AnUnwritableHistoryIsANoticeOnTheSummary) {
+  for (bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    DrillFixture f;
+    MemoryHistoryStore store;
+    const std::string reason = reading ? "/datos/kv37/copia.csv: enlace simb\u00f3lico roto"
+                                       : "/datos/kv37: Permission denied";
+    (reading ? store.read_fail : store.fail) = reason;
+    Student student(f, kSeries, [](size_t n, const std::string& item) {
+      return n == 0 ? copied(item) : kEsc + "x";
+    });
+    run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
+    bool said = false;
+    for (int r = 1; r <= 30; ++r)
+      said = said || f.p.row(r) == text_to_cp437("NO SE PUDO GUARDAR EL HISTORIAL: " + reason);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(store.appends, 0);
+    EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+  }
+}
+
+// A reason longer than a row is broken at blanks over the rows below, whole.
+TEST(CopyDrills, ALongHistoryErrorIsWrappedNotCut) {
   DrillFixture f;
   MemoryHistoryStore store;
-  store.fail = "/datos/kv37: Permission denied";
+  const std::string folder = "/home/ana_maria_de_los_angeles/.local/share/kv37";
+  store.fail = folder + "/copia.csv: No space left on device";
   Student student(f, kSeries, [](size_t n, const std::string& item) {
     return n == 0 ? copied(item) : kEsc + "x";
   });
   run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
-  bool said = false;
-  for (int r = 1; r <= 30; ++r)
-    said = said || f.p.row(r) == "NO SE PUDO GUARDAR EL HISTORIAL: /datos/kv37: Permission denied";
-  EXPECT_TRUE(said);
+  int first = 0;
+  for (int r = 1; r <= 26 && first == 0; ++r)
+    if (f.p.row(r).rfind("NO SE PUDO GUARDAR", 0) == 0) first = r;
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(f.p.row(first), "NO SE PUDO GUARDAR EL HISTORIAL:");
+  EXPECT_EQ(trimmed(f.p.row(first + 1)), folder + "/copia.csv: No space left on");
+  EXPECT_EQ(trimmed(f.p.row(first + 2)), "device");
   EXPECT_EQ(f.p.row(27).substr(9), "DIGITE UNA TECLA PARA VOLVER AL MENU");
+}
+
+// A settings file may hold a dot of a tiny length: the drill then plays
+// absurdly fast, but what it records is still a line the history reads.
+TEST(CopyDrills, AnAbsurdSpeedIsNotRecorded) {
+  {
+    const float dot = 1e-4f;
+    DrillFixture f;
+    f.s.settings.dot_ticks = dot;
+    f.s.settings.dash_ticks = 3 * dot;
+    MemoryHistoryStore store;
+    Student student(f, kSeries, [](size_t n, const std::string& item) {
+      return n == 0 ? copied(item) : kEsc + "x";
+    });
+    run_random_series_copy(f.s, CopyPractice{CopyMode::copy, &store});
+    const std::vector<HistoryRecord> records = parse_history(store.text);
+    ASSERT_EQ(records.size(), 1u) << store.text;
+    EXPECT_LE(records[0].wpm, kMaxHistoryWpm);
+  }
 }
 
 // The callsign drill's own tones and speeds come back after Escape.

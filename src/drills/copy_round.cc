@@ -5,6 +5,7 @@
 #include "copy/copy_summary.h"
 #include "morse/morse_table.h"
 #include "platform/cp437.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -187,9 +188,13 @@ void CopyRound::finish(const SessionExtras& extras) {
       sc.print(line);
     }
   }
-  if (!problem.empty()) {
-    sc.locate(row + 1, 1);
-    put(sc, kMissColour, problem.substr(0, 79));
+  // The reason (UTF-8, as a path and the system give it) may be long:
+  // whole, broken at blanks, above the last line.
+  ++row;
+  for (const std::string& line : wrap_notice(text_to_cp437(problem), 79)) {
+    if (row >= 27) break;
+    sc.locate(row++, 1);
+    put(sc, kMissColour, line);
   }
   sc.set_colour(colour::light_green);
   for (size_t i = 0; i < extras.summary_lines.size() && i < 7; ++i) {

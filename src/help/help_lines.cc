@@ -46,8 +46,10 @@ void line_to_cp437(std::string_view raw, std::string& out) {
   pos = 0;
   while (pos < raw.size() && out.size() < kHelpLineChars) {
     decode_utf8(raw, pos, cp);
+    // As kv39 reads a text file: the byte-order mark (U+FEFF, which CP437
+    // lacks too) and the characters CP437 has no place for are left out.
     const int b = cp437_byte(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
+    if (b >= 0) out += static_cast<char>(b);
   }
 }
 

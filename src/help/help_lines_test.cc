@@ -124,6 +124,19 @@ TEST(HelpTextReaderTest, ReadsUtf8AndCp437Lines) {
   EXPECT_THAT(read_text(long_utf8), ElementsAre(std::string(78, U'é'_cp437)));
 }
 
+// As kv39's text sending reads a file: the byte-order mark an editor wrote
+// is no character, and what CP437 has no place for is left out, not shown
+// as "?".
+TEST(HelpTextReaderTest, DropsTheByteOrderMarkAndWhatCp437Lacks) {
+  EXPECT_THAT(read_text("\xEF\xBB\xBF"
+                        "Ayuda\r\nSe\xC3\xB1"
+                        "al \xD5\x9B\xE2\x82\xAC fin\r\n\xEF\xBB\xBF\r\n"),
+              ElementsAre("Ayuda", "Señal  fin"_cp437, ""));
+  std::string many;  // 100 characters CP437 lacks, then text: all of it kept
+  for (int i = 0; i < 100; ++i) many += "\xD5\x9B";
+  EXPECT_THAT(read_text(many + "abc"), ElementsAre("abc"));
+}
+
 TEST(HelpTextReaderTest, ExpandsTabsInStoredLines) {
   EXPECT_THAT(read_text("A\tB\r\n"), ElementsAre("A       B"));
 }

@@ -66,6 +66,47 @@ bool resolve_links(fs::path path, fs::path& out, int& err) {
   return false;
 }
 
+constexpr size_t kTempSuffix = 6;  // characters after "<name>."
+
+bool ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The suffix of a temporary file of ours: six letters and digits, never six
+// lower-case letters (that could be a word, "backup", named by the user).
+bool temp_suffix(std::string_view s) {
+  if (s.size() != kTempSuffix) return false;
+  bool word = true;
+  for (char c : s) {
+    if (!ascii_alnum(c)) return false;
+    word = word && c >= 'a' && c <= 'z';
+  }
+  return !word;
+}
+
+// A save killed outright (SIGKILL, a power cut) leaves its temporary file
+// beside the target. Ours by their name; over a minute old, so no save under
+// way in another process loses its file.
+void remove_leftover_temps(const fs::path& target) {
+  const fs::path folder = target.parent_path();
+  const std::string base = target.filename().string() + ".";
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.size() != base.size() + kTempSuffix || name.substr(0, base.size()) != base ||
+        !temp_suffix(name.substr(base.size())))
+      continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_mtime > now - 60)
+      continue;
+    ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 // A name beside the target that nothing else uses; registered for the stop
 // handlers before the file exists, so there is no moment when a temporary
 // file exists unregistered.
@@ -83,7 +124,8 @@ int create_temp(const fs::path& target, int& err) {
     unsigned long v = static_cast<unsigned long>(now.tv_nsec) ^
                       (static_cast<unsigned long>(::getpid()) << 16) ^ (++counter * 2654435761u);
     std::string name = base;
-    for (int i = 0; i < 6; ++i, v /= 62) name += kChars[v % 62];
+    for (size_t i = 0; i < kTempSuffix; ++i, v /= 62) name += kChars[v % 62];
+    if (!temp_suffix(std::string_view(name).substr(base.size()))) continue;
     g_temp_set.store(false);
     std::memcpy(g_temp_path, name.c_str(), name.size() + 1);
     g_temp_set.store(true);
@@ -97,6 +139,18 @@ int create_temp(const fs::path& target, int& err) {
   }
   err = EEXIST;
   return -1;
+}
+
+// The new file is the old one's owner's and group's where this process may
+// give it to them (root may; a user may give a group of theirs). Before the
+// mode is set, which a change of owner may clear.
+void keep_owner(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return;
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0 || now.st_gid == old.st_gid) return;
+  // Not allowed the owner: the group alone, where it is one of ours.
+  (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 void forget_temp() {
@@ -177,7 +231,8 @@ FileResult RealFiles::save_file(const fs::path& path, std::string_view bytes) {
   // the system lets write it, leaves it alone.
   mode_t mode = 0;
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) {
+  const bool have_old = ::stat(target.c_str(), &old) == 0;
+  if (have_old) {
     if (!S_ISREG(old.st_mode)) return failed(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
     if ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
       return failed(EACCES);
@@ -191,12 +246,14 @@ FileResult RealFiles::save_file(const fs::path& path, std::string_view bytes) {
   const int fd = create_temp(target, err);
   if (fd < 0) return failed(err);
   const std::string temp = g_temp_path;
-  if (!write_all(fd, bytes, err)) {
-  } else if (::fchmod(fd, mode) != 0) {
-    err = errno;
-  } else {
-    if (before_sync) before_sync(temp);
-    if (::fsync(fd) != 0) err = errno;
+  if (write_all(fd, bytes, err)) {
+    if (have_old) keep_owner(fd, old);
+    if (::fchmod(fd, mode) != 0) {
+      err = errno;
+    } else {
+      if (before_sync) before_sync(temp);
+      if (::fsync(fd) != 0) err = errno;
+    }
   }
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
@@ -205,6 +262,7 @@ FileResult RealFiles::save_file(const fs::path& path, std::string_view bytes) {
   if (err != 0) return failed(err);
   // The rename itself survives a power cut only once the folder is synced.
   sync_folder(target.parent_path());
+  remove_leftover_temps(target);
   return {};
 }
 

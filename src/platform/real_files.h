@@ -7,6 +7,9 @@
 
 namespace kv {
 
+// A save also gives the new file the old one's owner and group where the
+// process may, and removes temporary files of earlier saves that were killed
+// (its own name pattern, over a minute old).
 class RealFiles : public Files {
  public:
   FileContents read_file(const std::filesystem::path& path, size_t max_bytes) override;

@@ -1,10 +1,12 @@
 #include "platform/real_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +86,87 @@ TEST(RealFiles, SaveReplacesTheFileKeepingItsPermissionsAndLeavesNoTemporary) {
   EXPECT_EQ(dir.read("S.005"), "AGAIN");
   EXPECT_EQ(mode_of(p), 0640u);
   EXPECT_EQ(names(dir), std::vector<std::string>{"S.005"});
+}
+
+// A save by another user who may (root) leaves the file the user's: owner,
+// group and permissions as they were.
+TEST(RealFiles, SaveKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  ScratchFolder dir;
+  RealFiles files;
+  const fs::path p = dir.path() / "S.005";
+  dir.write("S.005", "OLD");
+  ASSERT_EQ(::chown(p.c_str(), 1234, 2345), 0);
+  ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+  ASSERT_TRUE(files.save_file(p, "NEW").ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 2345u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.read("S.005"), "NEW");
+}
+
+// A save killed outright (SIGKILL, a power cut) leaves its temporary file;
+// the next save removes it once it is over a minute old, and only files of
+// that very pattern: the name, a dot, six letters and digits.
+TEST(RealFiles, TheNextSaveRemovesOldLeftoverTemporaries) {
+  ScratchFolder dir;
+  dir.write("S.005", "OLD");
+  const fs::path p = dir.path() / "S.005";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RealFiles files;
+    files.before_sync = [](const std::string&) { ::kill(::getpid(), SIGKILL); };
+    files.save_file(p, "KILLED");
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left = names(dir);
+  ASSERT_EQ(left.size(), 2u);
+  const std::string killed = left[0] == "S.005" ? left[1] : left[0];
+
+  const auto age = [&](const std::string& name, int seconds) {
+    struct timespec times[2] = {};
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << name;
+  };
+  const struct {
+    const char* name;
+    bool removed;
+  } others[] = {
+      {"S.005.Qx3Lm9", true},  {"S.005.ZZZZZZ", true},   {"S.005.backup", false},  // a word
+      {"S.005.Qx3Lm", false},  {"S.005.Qx3Lm90", false}, {"S.005.Qx-Lm9", false},
+      {"T.005.Qx3Lm9", false}, {"S.005Qx3Lm9a", false},
+  };
+  for (const auto& o : others) {
+    dir.write(o.name, "x");
+    age(o.name, 120);
+  }
+  dir.write("S.005.Fr3sh1", "a save under way elsewhere");
+  age("S.005.Fr3sh1", 20);
+  fs::create_directory(dir.path() / "S.005.D1rect");
+  fs::create_symlink("S.005", dir.path() / "S.005.L1nk00");
+  age("S.005.L1nk00", 120);
+  age(killed, 120);
+
+  RealFiles files;
+  ASSERT_TRUE(files.save_file(p, "NEW").ok());
+  EXPECT_EQ(dir.read("S.005"), "NEW");
+  const std::vector<std::string> after = names(dir);
+  const auto has = [&](const std::string& n) {
+    return std::find(after.begin(), after.end(), n) != after.end();
+  };
+  EXPECT_FALSE(has(killed)) << killed;
+  for (const auto& o : others) EXPECT_EQ(has(o.name), !o.removed) << o.name;
+  for (const char* kept : {"S.005.Fr3sh1", "S.005.D1rect", "S.005.L1nk00"})
+    EXPECT_TRUE(has(kept)) << kept;
 }
 
 // The link stays a link and the file it names gets the new bytes, whether

@@ -77,8 +77,9 @@ void send_text_file(Session& s) {
         s.console.cut_sound();
         return;
       }
-      // A line longer than a row goes on over the next rows; when it would
-      // reach the status block, it continues on a fresh page.
+      // A line longer than a row goes on over the next rows, which the next
+      // lines overwrite; when it would reach the status block, it continues
+      // on a fresh page, from its first row.
       if (sc.row() >= kStatusTopRow) {
         new_page(s);
         text_row = 1;
@@ -89,8 +90,8 @@ void send_text_file(Session& s) {
       }
       send_morse_char(s, key);
     }
-    // The next line starts on the row after the last one this line used.
-    text_row = sc.col() == 1 && sc.row() > text_row ? sc.row() : sc.row() + 1;
+    // Each line on its own row, whatever this one spilled below it.
+    ++text_row;
   }
   end_prompt(s);
 }

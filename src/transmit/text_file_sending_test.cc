@@ -92,11 +92,43 @@ TEST_F(TextSending, The57thLineStartsAFreshPage) {
   EXPECT_EQ(p.row(59), std::string(80, U'─'_cp437));
 }
 
-TEST_F(TextSending, LineLongerThanARowPushesTheNextLineDown) {
+// Each file line starts on its own row: what a long line spilled onto the
+// rows below is overwritten by the lines that follow, and the page turns
+// at the 57th line, however long the lines before it were.
+TEST_F(TextSending, EachLineStartsOnItsOwnRowOverWhatALongLineSpilled) {
   send(std::string(90, 'E') + "\nT\n");
   EXPECT_EQ(p.row(1), std::string(80, 'E'));
-  EXPECT_EQ(p.row(2), std::string(10, 'E'));
-  EXPECT_EQ(p.row(3), "T");
+  EXPECT_EQ(p.row(2), "T" + std::string(9, 'E'));
+  EXPECT_EQ(p.row(3), "");
+}
+
+// A file of `lines` lines "L1", "L2"... whose third is 204 E's.
+std::string long_third_line(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i)
+    text += (i == 3 ? std::string(204, 'E') : "L" + std::to_string(i)) + "\n";
+  return text;
+}
+
+TEST_F(TextSending, TheLinesAfterALongLineOverwriteItsSpill) {
+  p.keyboard.press_at(testing::seconds(3600), enter());
+  end_key_set = true;
+  send(long_third_line(56));
+  EXPECT_EQ(p.row(3), std::string(80, 'E'));
+  EXPECT_EQ(p.row(4), "L4" + std::string(78, 'E'));
+  EXPECT_EQ(p.row(5), "L5" + std::string(42, 'E'));
+  EXPECT_EQ(p.row(6), "L6");
+  EXPECT_EQ(p.row(56), "L56");
+}
+
+TEST_F(TextSending, ALongLineDoesNotTurnThePageEarly) {
+  p.keyboard.press_at(testing::seconds(3600), enter());
+  end_key_set = true;
+  send(long_third_line(61));
+  EXPECT_EQ(p.row(1), "L57");
+  EXPECT_EQ(p.row(5), "L61");
+  EXPECT_EQ(p.row(6), "");
+  EXPECT_EQ(p.row(59), std::string(80, U'─'_cp437));
 }
 
 TEST_F(TextSending, LongLineReachingTheStatusRowsGoesOnOnAFreshPage) {
@@ -107,8 +139,8 @@ TEST_F(TextSending, LongLineReachingTheStatusRowsGoesOnOnAFreshPage) {
   EXPECT_EQ(p.row(56), "");
   EXPECT_EQ(p.row(57), std::string(80, U'─'_cp437));
   EXPECT_EQ(p.row(1), std::string(80, 'E'));
-  EXPECT_EQ(p.row(2), std::string(10, 'E'));
-  EXPECT_EQ(p.row(3), "T");
+  EXPECT_EQ(p.row(2), "T" + std::string(9, 'E'));
+  EXPECT_EQ(p.row(3), "");
 }
 
 TEST_F(TextSending, EscapeReturnsAtOnceWithoutTheEndPrompt) {

@@ -21,7 +21,20 @@ for p in kv37 kv39 kv37hlp; do
   [ $? = 0 ] || kv_fail "$p --help: status not 0"
   [ -s "$KV_E2E_TMP/err" ] && kv_fail "$p --help wrote to stderr: $(cat "$KV_E2E_TMP/err")"
   echo "$out" | head -n 1 | grep -q "^Uso: $p " || kv_fail "$p --help does not start with its usage: $out"
-  echo "$out" | grep -q "^Options: --help, --version" || kv_fail "$p --help has no line naming the options"
+  # Every option on a line of its own under "Opciones:", and the text around
+  # the option names in one language, spelled with its accents.
+  case $p in
+    kv37) opts="--help --version --init --progreso" ;;
+    *) opts="--help --version" ;;
+  esac
+  for o in $opts; do
+    echo "$out" | sed -n '/^Opciones:$/,/^$/p' | grep -qE "^  $o[, ]" || kv_fail "$p --help does not list $o"
+  done
+  echo "$out" | grep -q "^Options" && kv_fail "$p --help has a line in English"
+  words=$(echo "$out" | sed -E 's/--[a-z]+//g' | grep -owiE \
+    'codigo|configuracion|version|opcion|practicas?|menu|emision|modulo|manipulacion|omision|paises|alli|instalacion|demas|parametros|Pag' |
+    sort -u | tr '\n' ' ')
+  [ -z "$words" ] || kv_fail "$p --help spells without accents: $words"
   case $p in
     kv37) vars="KV_SOUND KV_BAND KV_COPY KV_KEY" ;;
     kv39) vars="KV_SOUND KV_KEY" ;;
@@ -40,7 +53,7 @@ for p in kv37 kv39 kv37hlp; do
   status=$?
   [ "$status" = 2 ] || kv_fail "$p with an unknown option: status $status, not 2"
   [ -s "$KV_E2E_TMP/out" ] && kv_fail "$p with an unknown option wrote to stdout"
-  [ "$(head -n 1 "$KV_E2E_TMP/err")" = "$p: opcion desconocida: --no-such-option" ] ||
+  [ "$(head -n 1 "$KV_E2E_TMP/err")" = "$p: opción desconocida: --no-such-option" ] ||
     kv_fail "$p: unknown option reported as: $(cat "$KV_E2E_TMP/err")"
   sed -n 2p "$KV_E2E_TMP/err" | grep -q "^Uso: $p" || kv_fail "$p: no usage after the error"
 done

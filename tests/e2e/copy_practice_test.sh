@@ -17,6 +17,16 @@ cp "$KV_SOURCE_DIR/data/settings.005" "$run_dir/$NAME"
 out=$(XDG_DATA_HOME="$data" "$KV37" --progreso) || kv_fail "--progreso without history failed"
 echo "$out" | grep -qF "Todavía no hay historial de copia." || kv_fail "--progreso said: $out"
 
+# A history that is there but cannot be read is named with the reason, not
+# taken for no history.
+odd="$KV_E2E_TMP/odd"
+mkdir -p "$odd/kv37/copia.csv"
+XDG_DATA_HOME="$odd" "$KV37" --progreso > "$KV_E2E_TMP/out" 2> "$KV_E2E_TMP/err"
+status=$?
+[ "$status" = 1 ] || kv_fail "--progreso on a folder: status $status, not 1"
+[ "$(cat "$KV_E2E_TMP/err")" = "kv37: no se puede leer el historial de copia $odd/kv37/copia.csv: es una carpeta" ] ||
+  kv_fail "--progreso on a folder said: $(cat "$KV_E2E_TMP/out" "$KV_E2E_TMP/err")"
+
 kv_start copy 100 35 "$run_dir" env KV_SOUND=none KV_COPY=1 XDG_DATA_HOME="$data" "$KV37"
 kv_wait_for copy "<S> SALIR DEL SUBPROGRAMA Y TERMINA"
 kv_type copy a
