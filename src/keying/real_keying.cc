@@ -13,6 +13,7 @@
 #include "keying/line_keyer.h"
 #include "keying/real_cat.h"
 #include "keying/real_serial_lines.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -87,10 +88,11 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   std::string error;
   const KeyChoice choice = parse_key_choice(kv_key, error);
   std::unique_ptr<Keying> keying;
-  if (error.empty()) keying = open_keying(choice, kv_key, heard_report(platform), error);
+  const std::string what = notice_quote(kv_key);
+  if (error.empty()) keying = open_keying(choice, what, heard_report(platform), error);
   if (!keying) {
     if (!error.empty())
-      platform.display.notice("KV_KEY=" + std::string(kv_key) + ": " + error +
+      platform.display.notice("KV_KEY=" + what + ": " + error +
                               ". Se sigue solo con el tono de escucha, sin manipular el equipo.");
     return body(platform);
   }
