@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "terminal/notice_lines.h"
+
 namespace kv {
 
 bool parse_copy_mode(const char* value, CopyMode& mode) {
@@ -23,7 +25,7 @@ bool parse_copy_mode(const char* value, CopyMode& mode) {
 }
 
 std::string copy_mode_notice(const std::string& value) {
-  return "KV_COPY=" + value +
+  return "KV_COPY=" + notice_quote(value) +
          " no se entiende (use 1 o repaso): los ejercicios siguen sin practica de copia.";
 }
 
