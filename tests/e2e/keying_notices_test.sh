@@ -2,7 +2,8 @@
 # KV_SOUND, KV_KEY or KV_COPY is quoted a line at most, 50 000 bad KV_BAND
 # items give one notice that names the first of them and how many there
 # are, and a KV_BAND_SEED that is not a number is told. Each program still
-# shows its menu and ends on S.
+# shows its menu and ends on S. The help pager, which makes no sound, opens
+# no sound output and so tells nothing of one.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 NAME=$(printf 'Q0XYZ\377\377\377.005')
@@ -76,5 +77,16 @@ run seed kv37 KV_BAND="$values/qrm" KV_BAND_SEED="$values/seed"
 kv_wait_for seed "$KV37_MENU"
 kv_wait_for seed 'KV_BAND_SEED: "zwölf" no es un número'
 leave seed
+
+# The help pager makes no sound: a sound device that does not answer is no
+# business of it.
+cp "$KV_SOURCE_DIR/data/KV37.HLP" "$run_dir/KV37.HLP"
+kv_start help 100 40 "$run_dir" env KV_SOUND=no-such-sound-device "$KV_BIN_DIR/kv37hlp"
+kv_wait_for help "AYUDA PARA EL OPERADOR"
+sleep 1
+kv_capture help | grep -qF "sonido" && kv_fail "help: a sound notice in the pager"
+kv_send help Escape
+[ "$(kv_wait_exit help)" = 0 ] || kv_fail "help: did not end cleanly"
+kv_check_clean help
 
 echo "keying_notices: ok"
