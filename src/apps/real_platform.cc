@@ -27,20 +27,6 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t g_deferred_signal = 0;
 
-// Ends the process as the signal would have, so the parent sees its status.
-[[noreturn]] void end_by_signal(int sig) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
-}
-
 void on_stop_signal(int sig) {
   run_signal_releases();  // a transmitter's key line first
   remove_unfinished_save();
@@ -66,6 +52,7 @@ void install_stop_handlers() {
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
   }
+  install_crash_handlers(restore_terminal_from_signal);
   static bool once = [] {
     std::atexit(restore_terminal_from_signal);  // someone called exit()
     std::set_terminate([] {

@@ -31,22 +31,6 @@ int line_bit(ModemLine line) {
   return 0;
 }
 
-// A crash lowers the lines too before the default action ends the process
-// (HUPCL would, a moment later, when the kernel closes the port).
-void on_crash(int) {
-  lower_key_lines_from_signal();
-}
-
-void install_crash_release() {
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    struct sigaction sa {};
-    sa.sa_handler = on_crash;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
 }  // namespace
 
 void lower_key_lines_from_signal() {
@@ -78,8 +62,9 @@ std::unique_ptr<SerialKeyLines> SerialKeyLines::open(const std::string& path, Mo
     return nullptr;
   }
   g_port_fd.store(fd);
+  // A stop signal or a crash lowers the lines too before the process ends
+  // (HUPCL would, a moment later, when the kernel closes the port).
   add_signal_release(lower_key_lines_from_signal);
-  install_crash_release();
   return std::unique_ptr<SerialKeyLines>(new SerialKeyLines(fd, line_bit(key), line_bit(ptt)));
 }
 

@@ -2,8 +2,8 @@
 # preloaded shim gives it modem lines, logging every change with its
 # CLOCK_MONOTONIC time. Typed text and a memory are decoded from the log
 # with their timing checked; the lines are lowered as soon as the port is
-# opened and HUPCL is set on it; Escape, SIGTERM and SIGKILL leave nothing
-# keyed.
+# opened and HUPCL is set on it; Escape, SIGTERM, the crash signals and
+# SIGKILL leave nothing keyed.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
@@ -123,6 +123,27 @@ kill -TERM "$pid"
 tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIGTERM left a line up: $(tail -n 2 "$log")"
 late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
 [ -z "$late" ] || kv_fail "keyed after SIGTERM: $late"
+
+# --- Crash signals, even sent from outside: the lines are lowered, then
+# kv39 dies of that very signal (no core file is left here).
+ulimit -c 0
+for sig in SEGV ABRT BUS FPE ILL; do
+  log="$KV_E2E_TMP/crash-$sig.log"
+  start_keyed "crash-$sig" "$log"
+  kv_type "crash-$sig" e
+  kv_wait_for "crash-$sig" "Velocidad> 30 WPM"
+  kv_send "crash-$sig" M-1
+  wait_keyed "$log" 5
+  pid=$(kv_program_pid "crash-$sig")
+  t_kill=$(now_ns)
+  kill -s "$sig" "$pid"
+  want=$((128 + $(kill -l "$sig")))
+  [ "$(kv_wait_exit "crash-$sig" 5)" = "$want" ] || kv_fail "kv39 did not die of SIG$sig"
+  tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIG$sig left a line up: $(tail -n 2 "$log")"
+  late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
+  [ -z "$late" ] || kv_fail "keyed after SIG$sig: $late"
+  kv_check_clean "crash-$sig"
+done
 
 # --- SIGKILL: no handler runs; what lowers the lines is the kernel, through
 # HUPCL, when it closes the port. A pseudo-terminal has no lines to lower,
