@@ -92,13 +92,17 @@ void CatKeyer::loop() {
         ok = link_->send_morse(c.text, error);
         break;
       case Command::Kind::kSpeed:
-        // A rig that will not take the speed still keys at its own.
-        if (!link_->set_speed(c.wpm, error) && !speed_told_ &&
-            error.find("RPRT") != std::string::npos) {
-          speed_told_ = true;
-          std::lock_guard told(mu_);
-          notice_ =
-              "KV_KEY=" + what_ + ": " + error + ". El equipo manipula a su propia velocidad.";
+        // A rig that will not take the speed still keys at its own; a link
+        // that does not answer is lost.
+        if (!link_->set_speed(c.wpm, error)) {
+          if (error.find("RPRT") == std::string::npos) {
+            ok = false;
+          } else if (!speed_told_) {
+            speed_told_ = true;
+            std::lock_guard told(mu_);
+            notice_ =
+                "KV_KEY=" + what_ + ": " + error + ". El equipo manipula a su propia velocidad.";
+          }
         }
         break;
       case Command::Kind::kStop:

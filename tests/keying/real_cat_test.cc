@@ -2,9 +2,16 @@
 // refused or answering.
 #include "keying/real_cat.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace kv {
 namespace {
@@ -37,6 +44,70 @@ TEST(Rigctld, RefusedConnectionIsToldQuickly) {
   EXPECT_FALSE(open_rigctld("127.0.0.1", 1, error));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_NE(error.find("rigctld"), std::string::npos) << error;
+}
+
+// A daemon on 127.0.0.1 that takes connections and either streams bytes
+// without ever ending a line, or says nothing at all.
+class FakeDaemon {
+ public:
+  enum class Kind { kStream, kSilent };
+  explicit FakeDaemon(Kind kind) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listen_fd_, 4) != 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, kind] {
+      pollfd p{listen_fd_, POLLIN, 0};
+      while (!stop_ && ::poll(&p, 1, 50) >= 0) {
+        if (!(p.revents & POLLIN)) continue;
+        const int fd = ::accept(listen_fd_, nullptr, nullptr);
+        char chunk[4096];
+        std::fill(std::begin(chunk), std::end(chunk), 'x');
+        while (!stop_ && fd >= 0) {
+          if (kind == Kind::kStream &&
+              ::send(fd, chunk, sizeof chunk, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EPIPE)
+            break;
+          pollfd q{fd, POLLIN, 0};
+          if (::poll(&q, 1, 1) > 0 && ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT) == 0) break;
+          std::fill(std::begin(chunk), std::end(chunk), 'x');
+        }
+        if (fd >= 0) ::close(fd);
+      }
+    });
+  }
+  ~FakeDaemon() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listen_fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// However the daemon misbehaves, the answer comes within a few seconds and
+// says what is wrong.
+TEST(Rigctld, DaemonThatNeverEndsALineOrSaysNothingIsToldQuickly) {
+  for (auto kind : {FakeDaemon::Kind::kStream, FakeDaemon::Kind::kSilent}) {
+    FakeDaemon daemon(kind);
+    ASSERT_NE(daemon.port(), 0);
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(open_rigctld("127.0.0.1", daemon.port(), error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(error.find("rigctld"), std::string::npos) << error;
+    EXPECT_LT(error.size(), 120u) << error;
+  }
 }
 
 TEST(Rigctld, UnknownHostIsNamed) {
