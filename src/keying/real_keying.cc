@@ -13,6 +13,7 @@
 #include "keying/line_keyer.h"
 #include "keying/real_cat.h"
 #include "keying/real_serial_lines.h"
+#include "platform/screen.h"
 #include "terminal/notice_lines.h"
 
 namespace kv {
@@ -48,7 +49,7 @@ std::function<int64_t()> heard_report(Platform& platform) {
   return [real] { return real->last_start_output_ns(); };
 }
 
-std::unique_ptr<Keying> open_keying(const KeyChoice& c, std::string_view what,
+std::unique_ptr<Keying> open_keying(Platform& platform, const KeyChoice& c, const std::string& what,
                                     std::function<int64_t()> heard, std::string& error) {
   auto k = std::make_unique<Keying>();
   switch (c.kind) {
@@ -70,8 +71,15 @@ std::unique_ptr<Keying> open_keying(const KeyChoice& c, std::string_view what,
     }
     case KeyChoice::Kind::kRigctld:
     case KeyChoice::Kind::kHamlib: {
-      auto link = c.kind == KeyChoice::Kind::kRigctld ? open_rigctld(c.host, c.port, error)
-                                                      : open_hamlib(c.model, c.path, c.baud, error);
+      // A rig slow to open is told on a blank screen, not a blank terminal.
+      const auto slow = [&platform, &what, &c] {
+        platform.display.notice("KV_KEY=" + what + ": esperando al equipo en " +
+                                notice_quote(c.path) + "...");
+        platform.display.present(Screen());
+      };
+      auto link = c.kind == KeyChoice::Kind::kRigctld
+                      ? open_rigctld(c.host, c.port, error)
+                      : open_hamlib(c.model, c.path, c.baud, error, slow);
       if (!link) return nullptr;
       k->keyer = std::make_unique<CatKeyer>(std::move(link), std::string(what));
       k->wants_text = true;
@@ -89,7 +97,7 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   const KeyChoice choice = parse_key_choice(kv_key, error);
   std::unique_ptr<Keying> keying;
   const std::string what = notice_quote(kv_key);
-  if (error.empty()) keying = open_keying(choice, what, heard_report(platform), error);
+  if (error.empty()) keying = open_keying(platform, choice, what, heard_report(platform), error);
   if (!keying) {
     if (!error.empty())
       platform.display.notice("KV_KEY=" + what + ": " + error +

@@ -3,6 +3,7 @@
 #include "keying/real_cat.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace kv {
@@ -35,6 +37,52 @@ TEST(Hamlib, PortThatDoesNotOpenIsNamed) {
   // A serial rig (Kenwood TS-590S) on a port that does not exist.
   EXPECT_FALSE(open_hamlib(2031, "/nonexistent/ttyUSB9", 9600, error));
   EXPECT_NE(error.find("/nonexistent/ttyUSB9"), std::string::npos) << error;
+}
+
+// A pseudo-terminal nobody reads stands for a rig that does not answer.
+struct SilentPort {
+  SilentPort() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) path = ptsname(master);
+  }
+  ~SilentPort() { ::close(master); }
+  int master = -1;
+  std::string path;
+};
+
+// Hamlib's error is one short reason and the port, not its debug trace:
+// the Kenwood backend gives up on a silent port within a few seconds.
+TEST(Hamlib, OpenErrorIsOneShortReason) {
+  SilentPort port;
+  ASSERT_FALSE(port.path.empty());
+  std::string error;
+  EXPECT_FALSE(open_hamlib(2031, port.path, 9600, error));
+  EXPECT_NE(error.find(port.path), std::string::npos) << error;
+  EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_LT(error.size(), 100u) << error;
+}
+
+// The Icom backend tries a silent port for longer than anyone waits: the
+// opening is given up at its deadline, and the user is told after a second.
+TEST(Hamlib, SlowOpeningIsToldAndGivenUp) {
+  SilentPort port;
+  ASSERT_FALSE(port.path.empty());
+  std::string error;
+  int told = 0;
+  std::chrono::steady_clock::duration told_after{};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(open_hamlib(3073, port.path, 19200, error, [&] {
+    ++told;
+    told_after = std::chrono::steady_clock::now() - start;
+  }));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(told, 1);
+  EXPECT_GE(told_after, std::chrono::milliseconds(kHamlibSlowMs));
+  EXPECT_LT(told_after, std::chrono::milliseconds(kHamlibSlowMs + 500));
+  EXPECT_LT(took, std::chrono::milliseconds(kHamlibOpenMs + 500));
+  EXPECT_NE(error.find("no contesta"), std::string::npos) << error;
+  EXPECT_NE(error.find(port.path), std::string::npos) << error;
 }
 
 // Nobody listens on the port: the answer comes at once, not after a hang.
