@@ -89,6 +89,34 @@ std::unique_ptr<Keying> open_keying(Platform& platform, const KeyChoice& c, cons
   return nullptr;
 }
 
+// Ctrl+Z in the middle of a sending acts as Escape: once the process goes
+// on, the program is given an Escape first, so it cuts what it was sending.
+class StopCutKeyboard : public Keyboard {
+ public:
+  StopCutKeyboard(Keyboard& keys, KeyingToneOutput& tone)
+      : keys_(keys), tone_(tone), given_for_(tone.stops_noticed()) {}
+  std::string read_key(int timeout_ms) override {
+    if (escape_due()) {
+      given_for_ = tone_.stops_noticed();
+      just_given_ = true;
+      return std::string(1, '\x1b');
+    }
+    // Asking for another key, the program is done with the Escape, whether
+    // or not it had anything left to cut.
+    if (just_given_) tone_.end_cut();
+    just_given_ = false;
+    return keys_.read_key(timeout_ms);
+  }
+  bool escape_waiting() override { return escape_due() || keys_.escape_waiting(); }
+
+ private:
+  bool escape_due() { return tone_.stops_noticed() != given_for_; }
+  Keyboard& keys_;
+  KeyingToneOutput& tone_;
+  unsigned given_for_;  // the stops an Escape was given for
+  bool just_given_ = false;
+};
+
 }  // namespace
 
 int run_keyed(Platform& platform, std::string_view kv_key,
@@ -106,8 +134,9 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   }
   KeyingToneOutput tone(platform.tone, *keying->keyer,
                         [&platform](std::string_view text) { platform.display.notice(text); });
+  StopCutKeyboard keys(platform.keyboard, tone);
   Platform keyed{platform.display,
-                 platform.keyboard,
+                 keys,
                  tone,
                  platform.clock,
                  platform.launcher,

@@ -12,6 +12,8 @@ namespace {
 // Reachable from a signal handler, so it cannot live in an object.
 constexpr int kSlots = 4;
 std::atomic<SignalRelease> g_releases[kSlots];
+std::atomic<SignalRelease> g_resumes[kSlots];
+std::atomic<unsigned> g_stops{0};
 std::atomic<SignalRelease> g_crash_last{nullptr};
 std::atomic<bool> g_crash_installed{false};
 
@@ -36,6 +38,27 @@ bool add_signal_release(SignalRelease fn) {
 void run_signal_releases() {
   for (auto& slot : g_releases)
     if (SignalRelease fn = slot.load()) fn();
+}
+
+bool add_signal_resume(SignalRelease fn) {
+  for (auto& slot : g_resumes) {
+    SignalRelease empty = nullptr;
+    if (slot.load() == fn || slot.compare_exchange_strong(empty, fn)) return true;
+  }
+  return false;
+}
+
+void run_signal_resumes() {
+  for (auto& slot : g_resumes)
+    if (SignalRelease fn = slot.load()) fn();
+}
+
+unsigned signal_stops() {
+  return g_stops.load();
+}
+
+void count_signal_stop() {
+  g_stops.fetch_add(1);
 }
 
 void install_crash_handlers(SignalRelease last) {

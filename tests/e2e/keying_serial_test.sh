@@ -3,7 +3,7 @@
 # CLOCK_MONOTONIC time. Typed text and a memory are decoded from the log
 # with their timing checked; the lines are lowered as soon as the port is
 # opened and HUPCL is set on it; Escape, SIGTERM, the crash signals and
-# SIGKILL leave nothing keyed.
+# SIGKILL leave nothing keyed, nor does Ctrl+Z while kv39 is stopped.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
@@ -123,6 +123,73 @@ kill -TERM "$pid"
 tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIGTERM left a line up: $(tail -n 2 "$log")"
 late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
 [ -z "$late" ] || kv_fail "keyed after SIGTERM: $late"
+
+# --- Ctrl+Z while a memory is keyed with PTT, under a shell with job
+# control as an interactive one is: before kv39 stops, the lines are
+# lowered and the terminal is back in its normal modes; on fg the port is
+# taken back as at start (lines low, HUPCL set again), the screen is redrawn,
+# what was being sent is cut as by Escape, and typing keys again.
+cat > "$KV_E2E_TMP/jobs.sh" << 'EOF2'
+#!/bin/bash
+# Runs "$@" as a foreground job; each time it stops, records the terminal's
+# modes, shows KV_STOPPED and brings it back with fg once the file $1 exists.
+go=$1
+shift
+set -m
+"$@"
+status=$?
+while jobs %1 > /dev/null 2>&1; do
+  stty -a > "$go.stty"
+  printf '\nKV_STOPPED\n'
+  while [ ! -e "$go" ]; do sleep 0.05; done
+  rm -f "$go"
+  fg %1 > /dev/null
+  status=$?
+done
+exit $status
+EOF2
+chmod +x "$KV_E2E_TMP/jobs.sh"
+log="$KV_E2E_TMP/tstp.log"
+go="$KV_E2E_TMP/tstp.go"
+: > "$log"
+kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts,ptt=rts" LD_PRELOAD="$SHIM" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$KV_E2E_TMP/jobs.sh" "$go" "$KV39"
+kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+kv_type tstp e
+kv_wait_for tstp "Velocidad> 30 WPM"
+kv_send tstp M-1
+wait_keyed "$log" 5
+kv_send tstp C-z
+kv_wait_for tstp KV_STOPPED 5
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "stopped with a line up: $(tail -n 2 "$log")"
+for mode in echo icanon isig; do
+  grep -Eq "(^|[ ;])$mode([ ;]|$)" "$go.stty" || kv_fail "stopped with the terminal without '$mode'"
+done
+[ "$(kv_tmux display-message -p -t tstp '#{alternate_on}')" = 0 ] ||
+  kv_fail "stopped with kv39's screen still on"
+sleep 1
+[ "$(grep -c HUPCL=1 "$log")" = 1 ] || kv_fail "HUPCL set more than once before fg"
+t_cont=$(now_ns)
+touch "$go"
+kv_wait_gone tstp KV_STOPPED 5
+kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
+[ "$(kv_tmux display-message -p -t tstp '#{alternate_on}')" = 1 ] || kv_fail "no screen after fg"
+[ "$(grep -c HUPCL=1 "$log")" = 2 ] || kv_fail "the port was not taken back on fg"
+sleep 1.5
+late=$(awk -v t="$t_cont" '($2 == "DTR=1" || $3 == "RTS=1") && $1 > t' "$log" | head -n 1)
+[ -z "$late" ] || kv_fail "the memory went on after fg: $late; $(awk -v t="$t_cont" '$1 > t - 3000000000' "$log" | tr "\n" " ")"
+grep DTR "$log" | tail -n 1 | grep -q " DTR=0 RTS=0$" || kv_fail "a line up after fg: $(tail -n 2 "$log")"
+# Keying goes on as before.
+kv_type tstp e
+wait_keyed "$log" 1
+wait_quiet "$log"
+kv_send tstp Escape
+kv_wait_for tstp "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type tstp s
+[ "$(kv_wait_exit tstp)" = 0 ] || kv_fail "kv39 did not end cleanly after fg"
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "S left a line up after fg"
+kv_check_clean tstp
 
 # --- Crash signals, even sent from outside: the lines are lowered, then
 # kv39 dies of that very signal (no core file is left here).
