@@ -138,12 +138,12 @@ shift
 set -m
 "$@"
 status=$?
-while jobs %1 > /dev/null 2>&1; do
+while [ "$status" = 148 ]; do  # 128 + SIGTSTP: stopped
   stty -a > "$go.stty"
   printf '\nKV_STOPPED\n'
   while [ ! -e "$go" ]; do sleep 0.05; done
   rm -f "$go"
-  fg %1 > /dev/null
+  fg > /dev/null
   status=$?
 done
 exit $status
