@@ -117,6 +117,20 @@ class StopCutKeyboard : public Keyboard {
   bool just_given_ = false;
 };
 
+// Nor does the rig's keyer get more of it meanwhile.
+class StopCutText : public SentText {
+ public:
+  StopCutText(SentText& text, KeyingToneOutput& tone) : text_(text), tone_(tone) {}
+  void character(std::string_view key, int wpm) override {
+    if (!tone_.cut_wanted()) text_.character(key, wpm);
+  }
+  void speed(int wpm) override { text_.speed(wpm); }
+
+ private:
+  SentText& text_;
+  KeyingToneOutput& tone_;
+};
+
 }  // namespace
 
 int run_keyed(Platform& platform, std::string_view kv_key,
@@ -135,13 +149,14 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   KeyingToneOutput tone(platform.tone, *keying->keyer,
                         [&platform](std::string_view text) { platform.display.notice(text); });
   StopCutKeyboard keys(platform.keyboard, tone);
+  StopCutText text(*keying->keyer, tone);
   Platform keyed{platform.display,
                  keys,
                  tone,
                  platform.clock,
                  platform.launcher,
                  platform.files,
-                 keying->wants_text ? keying->keyer.get() : nullptr};
+                 keying->wants_text ? &text : nullptr};
   return body(keyed);
 }
 

@@ -79,6 +79,35 @@ kv_type tx s
 # Leaving stops the rig's keyer.
 [ "$(stops)" -ge 1 ] || kv_fail "no stop_morse when kv39 ended"
 
+# Ctrl+Z while a memory goes to the rig, under a shell with job control: on
+# fg the rig's keyer is stopped and the rest of the memory is not sent.
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
+go="$KV_E2E_TMP/tstp.go"
+kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=rigctld:127.0.0.1:$port" "$JOBS" "$go" "$KV39"
+kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+kv_type tstp e
+kv_wait_for tstp "Velocidad> 30 WPM"
+before=$(sent_texts)
+kv_send tstp M-1
+wait_sent "${before}CQ C"
+kv_send tstp C-z
+kv_wait_for tstp "KV_STOPPED 1" 5
+at_stop=$(sent_texts)
+stops_at_stop=$(stops)
+touch "$go"
+kv_wait_gone tstp "KV_STOPPED 1" 5
+kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
+for _ in $(seq 50); do [ "$(stops)" -gt "$stops_at_stop" ] && break; sleep 0.1; done
+[ "$(stops)" -gt "$stops_at_stop" ] || kv_fail "no stop_morse after fg"
+sleep 1.5
+after=$(sent_texts)
+[ "$after" = "$at_stop" ] || kv_fail "the memory went on after fg: \"${after#"$at_stop"}\""
+kv_send tstp Escape
+kv_wait_for tstp "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type tstp s
+[ "$(kv_wait_exit tstp)" = 0 ] || kv_fail "kv39 did not end cleanly after fg"
+kv_check_clean tstp
+
 # Nobody listening on the port: one notice naming the value, and kv39 goes on.
 kill "$rig"
 wait "$rig" 2> /dev/null

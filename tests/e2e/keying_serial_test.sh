@@ -129,39 +129,20 @@ late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
 # lowered and the terminal is back in its normal modes; on fg the port is
 # taken back as at start (lines low, HUPCL set again), the screen is redrawn,
 # what was being sent is cut as by Escape, and typing keys again.
-cat > "$KV_E2E_TMP/jobs.sh" << 'EOF2'
-#!/bin/bash
-# Runs "$@" as a foreground job; each time it stops, records the terminal's
-# modes, shows KV_STOPPED and brings it back with fg once the file $1 exists.
-go=$1
-shift
-set -m
-"$@"
-status=$?
-while [ "$status" = 148 ]; do  # 128 + SIGTSTP: stopped
-  stty -a > "$go.stty"
-  printf '\nKV_STOPPED\n'
-  while [ ! -e "$go" ]; do sleep 0.05; done
-  rm -f "$go"
-  fg > /dev/null
-  status=$?
-done
-exit $status
-EOF2
-chmod +x "$KV_E2E_TMP/jobs.sh"
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
 log="$KV_E2E_TMP/tstp.log"
 go="$KV_E2E_TMP/tstp.go"
 : > "$log"
 kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts,ptt=rts" LD_PRELOAD="$SHIM" \
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-  KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$KV_E2E_TMP/jobs.sh" "$go" "$KV39"
+  KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$JOBS" "$go" "$KV39"
 kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
 kv_type tstp e
 kv_wait_for tstp "Velocidad> 30 WPM"
 kv_send tstp M-1
 wait_keyed "$log" 5
 kv_send tstp C-z
-kv_wait_for tstp KV_STOPPED 5
+kv_wait_for tstp "KV_STOPPED 1" 5
 tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "stopped with a line up: $(tail -n 2 "$log")"
 for mode in echo icanon isig; do
   grep -Eq "(^|[ ;])$mode([ ;]|$)" "$go.stty" || kv_fail "stopped with the terminal without '$mode'"
@@ -172,7 +153,7 @@ sleep 1
 [ "$(grep -c HUPCL=1 "$log")" = 1 ] || kv_fail "HUPCL set more than once before fg"
 t_cont=$(now_ns)
 touch "$go"
-kv_wait_gone tstp KV_STOPPED 5
+kv_wait_gone tstp "KV_STOPPED 1" 5
 kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
 [ "$(kv_tmux display-message -p -t tstp '#{alternate_on}')" = 1 ] || kv_fail "no screen after fg"
 [ "$(grep -c HUPCL=1 "$log")" = 2 ] || kv_fail "the port was not taken back on fg"

@@ -154,29 +154,7 @@ kv_check_clean "$s"
 # Ctrl+Z under a shell with job control, as an interactive one is: the
 # terminal is back in its normal modes while the program is stopped, and on
 # fg its screen is drawn again and it goes on; also kv39 run from kv37.
-cat > "$KV_E2E_TMP/jobs.sh" << 'EOF2'
-#!/bin/bash
-# Runs "$@" as a foreground job; each time it stops, records the terminal's
-# modes, shows "KV_STOPPED <n>" (the n-th stop) and brings it back with fg
-# once the file $1 exists.
-go=$1
-shift
-set -m
-"$@"
-status=$?
-n=0
-while [ "$status" = 148 ]; do  # 128 + SIGTSTP: stopped
-  n=$((n + 1))
-  stty -a > "$go.stty"
-  printf '\nKV_STOPPED %s\n' "$n"
-  while [ ! -e "$go" ]; do sleep 0.05; done
-  rm -f "$go"
-  fg > /dev/null
-  status=$?
-done
-exit $status
-EOF2
-chmod +x "$KV_E2E_TMP/jobs.sh"
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
 suspend_and_back() {
   local s=$1 go=$2 screen_text=$3 n=$4
   kv_send "$s" C-z
@@ -190,13 +168,11 @@ suspend_and_back() {
   kv_wait_gone "$s" "KV_STOPPED $n" 5
   kv_wait_for "$s" "$screen_text"
 }
-# (One stop a run: a shell running a script stops following a job that
-# stops a second time after fg.)
 for case in kv37 kv39-under-kv37 kv37hlp; do
   s=tstp-$case
   go="$KV_E2E_TMP/$s.go"
   prog=${case##*-}
-  kv_start "$s" 100 62 "$run_dir" env KV_SOUND=none "$KV_E2E_TMP/jobs.sh" "$go" "$KV_BIN_DIR/$prog"
+  kv_start "$s" 100 62 "$run_dir" env KV_SOUND=none "$JOBS" "$go" "$KV_BIN_DIR/$prog"
   case $case in
     kv37)
       kv_wait_for "$s" "$KV37_MENU"
