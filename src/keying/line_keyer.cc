@@ -170,6 +170,7 @@ LineState LineKeyer::state() {
 
 void LineKeyer::run_until(int64_t now_ns) {
   std::lock_guard lock(mu_);
+  catch_stop();
   catch_up(now_ns);
 }
 
