@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   const char* band_env = std::getenv("KV_BAND");
   const kv::BandSetting band_setting =
       kv::parse_band_setting(band_env ? band_env : "", band_notices);
+  const uint64_t band_seed =
+      band_setting.on ? kv::band_seed(std::getenv("KV_BAND_SEED"), band_notices) : 0;
   if (band_setting.on) kv::ToneRenderer::set_program_mix(&band_mixer);
   return kv::run_program(argc, argv, [&](kv::Platform& platform, const std::vector<std::string>&) {
     for (const std::string& notice : band_notices) platform.display.notice(notice);
@@ -30,8 +32,7 @@ int main(int argc, char** argv) {
     const kv::CopyWiring copy(platform);
     copy.apply(drills);
     std::optional<kv::BandConditions> band;
-    if (band_setting.on)
-      band.emplace(band_mixer, band_setting, kv::band_seed(std::getenv("KV_BAND_SEED")));
+    if (band_setting.on) band.emplace(band_mixer, band_setting, band_seed);
     if (kv::BandConditions* b = band ? &*band : nullptr) {
       drills = {kv::with_band(b, drills.random_series), kv::with_band(b, drills.callsigns),
                 kv::with_band(b, drills.word_listening), kv::with_band(b, drills.qso)};

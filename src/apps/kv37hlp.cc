@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
                            ? static_cast<size_t>(pages) / 2 * static_cast<size_t>(page_bytes)
                            : static_cast<size_t>(-1);
   const auto installed = kv::delivered_folder(kv::executable_directory());
-  return kv::run_program(argc, argv, [&](kv::Platform& platform, const auto&) {
-    return kv::run_help_viewer(platform, files, ".", limit, installed);
-  });
+  return kv::run_program(
+      argc, argv,
+      [&](kv::Platform& platform, const auto&) {
+        return kv::run_help_viewer(platform, files, ".", limit, installed);
+      },
+      /*sound=*/false);
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -27,20 +28,6 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t g_deferred_signal = 0;
 
-// Ends the process as the signal would have, so the parent sees its status.
-[[noreturn]] void end_by_signal(int sig) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
-}
-
 void on_stop_signal(int sig) {
   run_signal_releases();  // a transmitter's key line first
   remove_unfinished_save();
@@ -52,6 +39,46 @@ void on_stop_signal(int sig) {
   }
   restore_terminal_from_signal();
   end_by_signal(sig);
+}
+
+// Ctrl+Z (SIGTSTP), and a background job's SIGTTIN or SIGTTOU: the key
+// line and PTT drop and the terminal is put back before the process stops
+// by the signal's default action; when it goes on (SIGCONT), the port is
+// taken back as at start, lines low, and the screen is drawn again.
+constexpr int kJobStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void on_job_stop_signal(int sig);
+
+void catch_job_stop(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = on_job_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int other : kStopSignals) sigaddset(&sa.sa_mask, other);
+  for (int other : kJobStopSignals) sigaddset(&sa.sa_mask, other);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+void on_job_stop_signal(int sig) {
+  const int saved_errno = errno;
+  count_signal_stop();
+  run_signal_releases();  // a transmitter's key line first
+  const bool drawing = suspend_terminal_from_signal();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  raise(sig);  // pending while blocked here: it stops us as it is unblocked
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  // Continued.
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  catch_job_stop(sig);
+  run_signal_resumes();
+  if (drawing) resume_terminal_from_signal();
+  errno = saved_errno;
 }
 
 void install_stop_handlers() {
@@ -66,6 +93,12 @@ void install_stop_handlers() {
     sa.sa_flags = SA_RESTART;
     sigaction(sig, &sa, nullptr);
   }
+  for (int sig : kJobStopSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) catch_job_stop(sig);
+  }
+  install_crash_handlers(restore_terminal_from_signal);
   static bool once = [] {
     std::atexit(restore_terminal_from_signal);  // someone called exit()
     std::set_terminate([] {
@@ -92,7 +125,7 @@ std::string for_terminal(std::string_view text) {
 
 }  // namespace
 
-int run_program(int argc, char** argv, const ProgramBody& body) {
+int run_program(int argc, char** argv, const ProgramBody& body, bool sound) {
   std::setlocale(LC_ALL, "");
   install_stop_handlers();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -102,7 +135,7 @@ int run_program(int argc, char** argv, const ProgramBody& body) {
   {
     const char* env = std::getenv("KV_SOUND");
     std::string notice;
-    auto tone = open_tone_output(env ? env : "", notice);
+    auto tone = open_tone_output(!sound ? "none" : env ? env : "", notice);
     Terminal terminal;
     terminal.set_resume_hook([] {
       if (int sig = g_deferred_signal; sig != 0) end_by_signal(sig);

@@ -14,6 +14,8 @@ namespace kv {
 
 using ProgramBody = std::function<int(Platform&, const std::vector<std::string>& args)>;
 
-int run_program(int argc, char** argv, const ProgramBody& body);
+// A program that makes no sound (`sound` false) opens no sound output: its
+// tones are silent and it has nothing to tell about a sound device.
+int run_program(int argc, char** argv, const ProgramBody& body, bool sound = true);
 
 }  // namespace kv

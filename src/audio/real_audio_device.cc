@@ -12,6 +12,7 @@
 
 #include "audio/sound_choice.h"
 #include "audio/stream_tone_output.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -127,7 +128,7 @@ bool PortAudioOutput::open_stream(std::string& error) {
   }
   if (device == paNoDevice) {
     error = name_.empty() ? "no hay dispositivo de sonido"
-                          : "ningún dispositivo de sonido se llama \"" + name_ + "\"";
+                          : "ningún dispositivo de sonido se llama \"" + notice_quote(name_) + "\"";
     return false;
   }
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);

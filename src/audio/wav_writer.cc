@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/tone_schedule.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -69,7 +70,7 @@ bool WavWriter::open(const std::string& path, bool append, std::string& error) {
   error_.clear();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC), 0644);
   if (fd_ < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = notice_quote(path) + ": " + std::strerror(errno);
     return false;
   }
   data_bytes_ = 0;
@@ -86,7 +87,7 @@ bool WavWriter::open(const std::string& path, bool append, std::string& error) {
     if (ours)
       data_bytes_ = std::min<int64_t>((st.st_size - kHeaderBytes) & ~int64_t{1}, kMaxDataBytes);
     if (::ftruncate(fd_, kHeaderBytes + data_bytes_) != 0) {
-      error = path + ": " + std::strerror(errno);
+      error = notice_quote(path) + ": " + std::strerror(errno);
       close();
       return false;
     }
@@ -103,7 +104,7 @@ bool WavWriter::write_header() {
   unsigned char h[kHeaderBytes];
   make_header(h, static_cast<uint32_t>(data_bytes_));
   if (!full_pwrite(fd_, h, sizeof h, 0)) {
-    error_ = path_ + ": " + std::strerror(errno);
+    error_ = notice_quote(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -122,7 +123,7 @@ void WavWriter::write(const float* samples, size_t count) {
   }
   if (!full_pwrite(fd_, bytes.data(), bytes.size(),
                    static_cast<off_t>(kHeaderBytes + data_bytes_))) {
-    error_ = path_ + ": " + std::strerror(errno);
+    error_ = notice_quote(path_) + ": " + std::strerror(errno);
     return;
   }
   data_bytes_ += static_cast<int64_t>(bytes.size());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "terminal/notice_lines.h"
+
 namespace kv {
 
 namespace {
@@ -79,6 +81,9 @@ bool read_item(const std::string& item, BandSetting& s) {
 
 BandSetting parse_band_setting(std::string_view text, std::vector<std::string>& notices) {
   BandSetting s;
+  // The bad items, quoted, as far as a notice has room for them.
+  std::string bad;
+  size_t bad_count = 0, named = 0;
   while (!text.empty()) {
     const size_t comma = text.find(',');
     const std::string_view raw = trimmed(text.substr(0, comma));
@@ -88,20 +93,29 @@ BandSetting parse_band_setting(std::string_view text, std::vector<std::string>& 
     if (read_item(item, s)) {
       s.on = true;
     } else {
-      notices.push_back("KV_BAND: no se entiende \"" + std::string(raw) +
-                        "\" (snr=DB, bw=100..3000, qrn[=1..3], qsb[=SEGUNDOS], flutter, qrm, "
-                        "callers=2..5); se usa el resto.");
+      if (++bad_count == 1 || bad.size() < kNoticeQuoteMax) {
+        bad += (bad_count > 1 ? ", \"" : "\"") + notice_quote(raw) + "\"";
+        ++named;
+      }
     }
   }
+  if (bad_count == 0) return s;
+  if (named < bad_count) bad += ", ... (" + std::to_string(bad_count) + " en total)";
+  notices.push_back(std::string("KV_BAND: no se entiende") + (bad_count > 1 ? "n " : " ") + bad +
+                    " (snr=DB, bw=100..3000, qrn[=1..3], qsb[=SEGUNDOS], flutter, qrm, "
+                    "callers=2..5); se usa el resto.");
   return s;
 }
 
-uint64_t band_seed(const char* text) {
-  if (text != nullptr) {
+uint64_t band_seed(const char* text, std::vector<std::string>& notices) {
+  if (text != nullptr && *text != '\0') {
     const std::string_view t(text);
     uint64_t v = 0;
     const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (!t.empty() && ec == std::errc() && ptr == t.data() + t.size()) return v;
+    if (ec == std::errc() && ptr == t.data() + t.size()) return v;
+    notices.push_back("KV_BAND_SEED: \"" + notice_quote(t) +
+                      "\" no es un número de 0 a 18446744073709551615; los sucesos de la banda "
+                      "salen de una semilla al azar.");
   }
   std::random_device device;
   return (static_cast<uint64_t>(device()) << 32) ^ device();

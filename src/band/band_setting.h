@@ -27,13 +27,14 @@ struct BandSetting {
 inline constexpr double kDefaultQsbSeconds = 5;
 
 // Reads `text`. Each item that cannot be read (unknown, malformed or out of
-// range) is left out, and a notice naming it is added to `notices`, for the
-// user; the rest is used. Items are case-insensitive; a repeated one counts
-// as last given.
+// range) is left out, and one notice naming them (as many as a line holds,
+// and how many in all) is added to `notices`, for the user; the rest is used. Items are
+// case-insensitive; a repeated one counts as last given.
 BandSetting parse_band_setting(std::string_view text, std::vector<std::string>& notices);
 
 // The seed of the band's events: the number in `text` (KV_BAND_SEED, so a
-// recording can be made again), else one drawn from the system.
-uint64_t band_seed(const char* text);
+// recording can be made again), else one drawn from the system; a `text`
+// that is not such a number is told in `notices`.
+uint64_t band_seed(const char* text, std::vector<std::string>& notices);
 
 }  // namespace kv

@@ -18,8 +18,8 @@ struct ReadCase {
   size_t notices;
 };
 
-// Each item sets its effect; the ones that cannot be read are left out with a
-// notice each, and the rest still counts.
+// Each item sets its effect; the ones that cannot be read are left out, told
+// in one notice, and the rest still counts.
 TEST(BandSettingTest, ReadsItemsAndLeavesOutTheUnreadable) {
   const ReadCase cases[] = {
       {"", BandSetting{}, 0},
@@ -53,7 +53,7 @@ TEST(BandSettingTest, ReadsItemsAndLeavesOutTheUnreadable) {
       {"snr=6dB", BandSetting{}, 1},
       {"qsb=0", BandSetting{}, 1},
       {"flutter=2", BandSetting{}, 1},
-      {"noise,fading", BandSetting{}, 2},
+      {"noise,fading", BandSetting{}, 1},
   };
   for (const ReadCase& c : cases) {
     std::vector<std::string> notices;
@@ -70,8 +70,45 @@ TEST(BandSettingTest, TheNoticeNamesTheItemAsWritten) {
   EXPECT_NE(notices[0].find("\"Bw=20\""), std::string::npos) << notices[0];
 }
 
+// One notice names every bad item, and however many there are it stays short.
+TEST(BandSettingTest, OneNoticeNamesAllTheBadItems) {
+  std::vector<std::string> notices;
+  parse_band_setting("noise,qrm,fading", notices);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("\"noise\""), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("\"fading\""), std::string::npos) << notices[0];
+
+  std::string many;
+  for (int i = 0; i < 50'000; ++i) many += "bad" + std::to_string(i) + ",";
+  notices.clear();
+  const BandSetting s = parse_band_setting(many + "qrm," + std::string(100'000, 'x'), notices);
+  EXPECT_TRUE(s.qrm);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_LT(notices[0].size(), 400u) << notices[0].substr(0, 400);
+  EXPECT_NE(notices[0].find("\"bad0\""), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("50001"), std::string::npos) << notices[0];  // how many in all
+}
+
 TEST(BandSettingTest, AGivenSeedIsKept) {
-  EXPECT_EQ(band_seed("12345"), 12345u);
+  std::vector<std::string> notices;
+  EXPECT_EQ(band_seed("12345", notices), 12345u);
+  EXPECT_EQ(band_seed("18446744073709551615", notices), 18446744073709551615u);
+  EXPECT_TRUE(notices.empty());
+}
+
+// A seed that is not a number is told, and one is drawn instead.
+TEST(BandSettingTest, ABadSeedIsTold) {
+  for (const std::string bad : {"abc", "-1", "12x", "18446744073709551616", " 7"}) {
+    std::vector<std::string> notices;
+    band_seed(bad.c_str(), notices);
+    ASSERT_EQ(notices.size(), 1u) << bad;
+    EXPECT_NE(notices[0].find("KV_BAND_SEED"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("\"" + bad + "\""), std::string::npos) << notices[0];
+  }
+  std::vector<std::string> notices;
+  band_seed(nullptr, notices);
+  band_seed("", notices);
+  EXPECT_TRUE(notices.empty());
 }
 
 }  // namespace

@@ -251,8 +251,8 @@ TEST(ParseCopyMode, OnOffReviewAndTheRest) {
   }
   EXPECT_EQ(
       copy_mode_notice("si"),
-      "KV_COPY=si no se entiende (use 1, repaso o koch): los ejercicios siguen sin practica de "
-      "copia.");
+      "KV_COPY=si no se entiende (use 1, repaso, koch o eco): los ejercicios siguen sin practica "
+      "de copia.");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "terminal/notice_lines.h"
+
 namespace kv {
 
 bool parse_copy_mode(const char* value, CopyMode& mode) {
@@ -27,8 +29,8 @@ bool parse_copy_mode(const char* value, CopyMode& mode) {
 }
 
 std::string copy_mode_notice(const std::string& value) {
-  return "KV_COPY=" + value +
-         " no se entiende (use 1, repaso o koch): los ejercicios siguen sin practica de copia.";
+  return "KV_COPY=" + notice_quote(value) +
+         " no se entiende (use 1, repaso, koch o eco): los ejercicios siguen sin practica de copia.";
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "keying/cat_keyer.h"
 
+#include <chrono>
 #include <utility>
 
 namespace kv {
@@ -16,35 +17,43 @@ std::string rig_text(std::string_view key) {
 }
 
 CatKeyer::CatKeyer(std::unique_ptr<CatLink> link, std::string what)
-    : link_(std::move(link)), what_(std::move(what)) {
-  thread_ = std::thread([this] { loop(); });
+    : s_(std::make_shared<State>()) {
+  s_->link = std::move(link);
+  s_->what = std::move(what);
+  thread_ = std::thread([s = s_] { loop(s); });
 }
 
 CatKeyer::~CatKeyer() {
   release();
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
+  std::unique_lock lock(s_->mu);
+  s_->stopping = true;
+  s_->cv.notify_all();
+  // A rig that does not answer must not hold the program's end.
+  if (s_->cv.wait_for(lock, std::chrono::milliseconds(kExitWaitMs), [this] { return s_->done; })) {
+    lock.unlock();
+    thread_.join();
+  } else {
+    lock.unlock();
+    thread_.detach();
   }
-  cv_.notify_all();
-  thread_.join();
 }
 
 void CatKeyer::push(Command c, bool urgent) {
+  State& s = *s_;
   {
-    std::lock_guard lock(mu_);
-    if (failed_) return;
+    std::lock_guard lock(s.mu);
+    if (s.failed) return;
     if (urgent) {
-      queue_.clear();  // nothing more of what was typed goes out
-      queue_.push_front(std::move(c));
-    } else if (c.kind == Command::Kind::kText && !queue_.empty() &&
-               queue_.back().kind == Command::Kind::kText) {
-      queue_.back().text += c.text;  // one send for what piled up
+      s.queue.clear();  // nothing more of what was typed goes out
+      s.queue.push_front(std::move(c));
+    } else if (c.kind == Command::Kind::kText && !s.queue.empty() &&
+               s.queue.back().kind == Command::Kind::kText) {
+      s.queue.back().text += c.text;  // one send for what piled up
     } else {
-      queue_.push_back(std::move(c));
+      s.queue.push_back(std::move(c));
     }
   }
-  cv_.notify_all();
+  s.cv.notify_all();
 }
 
 void CatKeyer::sounding(const ToneRequest& request) {
@@ -67,54 +76,65 @@ void CatKeyer::speed(int wpm) {
 }
 
 std::string CatKeyer::take_notice() {
-  std::lock_guard lock(mu_);
-  return std::exchange(notice_, std::string());
+  std::lock_guard lock(s_->mu);
+  return std::exchange(s_->notice, std::string());
 }
 
 void CatKeyer::flush() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || failed_; });
+  std::unique_lock lock(s_->mu);
+  s_->cv.wait(lock, [this] { return (s_->queue.empty() && !s_->busy) || s_->failed; });
 }
 
-void CatKeyer::loop() {
-  std::unique_lock lock(mu_);
+void CatKeyer::loop(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  std::unique_lock lock(s.mu);
   for (;;) {
-    cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, with everything sent
-    Command c = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
+    s.cv.wait(lock, [&s] { return s.stopping || !s.queue.empty(); });
+    if (s.queue.empty()) break;  // stopping, with everything sent
+    Command c = std::move(s.queue.front());
+    s.queue.pop_front();
+    s.busy = true;
     lock.unlock();
     std::string error;
     bool ok = true;
     switch (c.kind) {
       case Command::Kind::kText:
-        ok = link_->send_morse(c.text, error);
+        ok = s.link->send_morse(c.text, error);
         break;
       case Command::Kind::kSpeed:
-        // A rig that will not take the speed still keys at its own.
-        if (!link_->set_speed(c.wpm, error) && !speed_told_ &&
-            error.find("RPRT") != std::string::npos) {
-          speed_told_ = true;
-          std::lock_guard told(mu_);
-          notice_ =
-              "KV_KEY=" + what_ + ": " + error + ". El equipo manipula a su propia velocidad.";
+        // A rig that will not take the speed still keys at its own; a link
+        // that does not answer is lost.
+        if (!s.link->set_speed(c.wpm, error)) {
+          if (error.find("RPRT") == std::string::npos) {
+            ok = false;
+          } else if (!s.speed_told) {
+            s.speed_told = true;
+            std::lock_guard told(s.mu);
+            s.notice =
+                "KV_KEY=" + s.what + ": " + error + ". El equipo manipula a su propia velocidad.";
+          }
         }
         break;
       case Command::Kind::kStop:
-        link_->stop_morse(error);  // a rig without the command keeps only what it had
+        s.link->stop_morse(error);  // a rig without the command keeps only what it had
         break;
     }
     lock.lock();
-    busy_ = false;
-    if (!ok && !failed_) {
-      failed_ = true;
-      queue_.clear();
-      notice_ = "KV_KEY=" + what_ + ": " + error +
-                ". El equipo ya no se manipula; sigue solo el tono de escucha.";
+    s.busy = false;
+    if (!ok && !s.failed) {
+      s.failed = true;
+      s.queue.clear();
+      s.notice = "KV_KEY=" + s.what + ": " + error +
+                 ". El equipo ya no se manipula; sigue solo el tono de escucha.";
     }
-    cv_.notify_all();
+    s.cv.notify_all();
   }
+  // The link is closed here, where a rig that hangs on it holds nobody.
+  lock.unlock();
+  s.link.reset();
+  lock.lock();
+  s.done = true;
+  s.cv.notify_all();
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -158,6 +159,19 @@ TEST_F(CatKeying, ReleaseStops) {
   keyer->release();
   keyer->flush();
   EXPECT_EQ(link->told(), "[20]E<stop>");
+}
+
+// A rig that hangs on a command does not hold the program's end: the
+// keyer lets its thread go after a bounded wait.
+TEST_F(CatKeying, EndIsBoundedWhenTheRigHangs) {
+  link->hold();
+  type("E", 20);
+  link->wait_holding();
+  const auto start = std::chrono::steady_clock::now();
+  keyer.reset();  // the link stays with the abandoned thread
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(CatKeyer::kExitWaitMs + 1000));
+  EXPECT_GE(took, std::chrono::milliseconds(CatKeyer::kExitWaitMs - 100));
 }
 
 }  // namespace

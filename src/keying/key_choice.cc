@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "terminal/notice_lines.h"
+
 namespace kv {
 
 namespace {
@@ -24,6 +26,15 @@ bool whole_number(std::string_view text, int lo, int hi, int& out) {
   if (v < lo || v > hi) return false;
   out = v;
   return true;
+}
+
+// A whole number in lo..hi; otherwise `error` names what it is and its range.
+bool number_option(std::string_view what, std::string_view text, int lo, int hi, int& out,
+                   std::string& error) {
+  if (whole_number(text, lo, hi, out)) return true;
+  error = std::string(what) + " va de " + std::to_string(lo) + " a " + std::to_string(hi) +
+          ", no \"" + notice_quote(text) + "\"";
+  return false;
 }
 
 bool modem_line(std::string_view text, ModemLine& out) {
@@ -50,18 +61,19 @@ bool parse_serial(std::string_view rest, KeyChoice& c, std::string& error) {
     const std::string_view name = opt.substr(0, eq);
     const std::string_view value = eq == std::string_view::npos ? "" : opt.substr(eq + 1);
     bool ok = false;
-    if (name == "key")
-      ok = modem_line(value, c.key_line);
-    else if (name == "ptt")
-      ok = modem_line(value, c.ptt_line);
-    else if (name == "ptt_lead_ms")
-      ok = whole_number(value, 0, 1000, c.ptt_lead_ms);
-    else if (name == "ptt_tail_ms")
-      ok = whole_number(value, 0, 10000, c.ptt_tail_ms);
-    if (!ok) {
-      error = "opción desconocida \"" + std::string(opt) + "\"";
-      return false;
+    if (name == "key" || name == "ptt") {
+      ok = modem_line(value, name == "key" ? c.key_line : c.ptt_line);
+      if (!ok)
+        error =
+            "la opción " + std::string(name) + " es dtr o rts, no \"" + notice_quote(value) + "\"";
+    } else if (name == "ptt_lead_ms") {
+      ok = number_option("la opción ptt_lead_ms", value, 0, 1000, c.ptt_lead_ms, error);
+    } else if (name == "ptt_tail_ms") {
+      ok = number_option("la opción ptt_tail_ms", value, 0, 10000, c.ptt_tail_ms, error);
+    } else {
+      error = "opción desconocida \"" + notice_quote(opt) + "\"";
     }
+    if (!ok) return false;
   }
   if (c.ptt_line == c.key_line) {
     error = "la manipulación y el PTT no pueden ir en la misma línea";
@@ -72,22 +84,24 @@ bool parse_serial(std::string_view rest, KeyChoice& c, std::string& error) {
 
 bool parse_rigctld(std::string_view rest, KeyChoice& c, std::string& error) {
   const size_t colon = rest.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 ||
-      !whole_number(rest.substr(colon + 1), 1, 65535, c.port)) {
+  if (colon == std::string_view::npos || colon == 0) {
     error = "se espera rigctld:HOST:PUERTO";
     return false;
   }
+  if (!number_option("el puerto de rigctld", rest.substr(colon + 1), 1, 65535, c.port, error))
+    return false;
   c.host = std::string(rest.substr(0, colon));
   return true;
 }
 
 bool parse_hamlib(std::string_view rest, KeyChoice& c, std::string& error) {
   const size_t colon = rest.find(':');
-  if (colon == std::string_view::npos ||
-      !whole_number(rest.substr(0, colon), 1, 1000000, c.model)) {
+  if (colon == std::string_view::npos) {
     error = "se espera hamlib:MODELO:PUERTO[,baud=N]";
     return false;
   }
+  if (!number_option("el modelo de Hamlib", rest.substr(0, colon), 1, 1000000, c.model, error))
+    return false;
   const auto parts = split(rest.substr(colon + 1), ',');
   c.path = std::string(parts[0]);
   if (c.path.empty()) {
@@ -95,11 +109,12 @@ bool parse_hamlib(std::string_view rest, KeyChoice& c, std::string& error) {
     return false;
   }
   for (size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].substr(0, 5) != "baud=" ||
-        !whole_number(parts[i].substr(5), 1, 10000000, c.baud)) {
-      error = "opción desconocida \"" + std::string(parts[i]) + "\"";
+    if (parts[i].substr(0, 5) != "baud=") {
+      error = "opción desconocida \"" + notice_quote(parts[i]) + "\"";
       return false;
     }
+    if (!number_option("la opción baud", parts[i].substr(5), 1, 10000000, c.baud, error))
+      return false;
   }
   return true;
 }

@@ -78,5 +78,43 @@ TEST(RefusedKeyChoice, GivesAReasonAndNoKeying) {
   }
 }
 
+// A number out of its option's range (or no number at all) names the option
+// and its range, not an unknown option.
+TEST(RefusedKeyChoice, OutOfRangeNamesTheOptionAndItsRange) {
+  struct Bad {
+    const char* setting;
+    const char* reason;
+  };
+  for (const Bad& b : {
+           Bad{"serial:/x,ptt_lead_ms=-1", "ptt_lead_ms va de 0 a 1000"},
+           Bad{"serial:/x,ptt_lead_ms=99999999999999999999", "ptt_lead_ms va de 0 a 1000"},
+           Bad{"serial:/x,ptt_lead_ms=", "ptt_lead_ms va de 0 a 1000"},
+           Bad{"serial:/x,ptt_tail_ms=10001", "ptt_tail_ms va de 0 a 10000"},
+           Bad{"serial:/x,key=cts", "key es dtr o rts"},
+           Bad{"hamlib:1:/dev/x,baud=0", "baud va de 1 a 10000000"},
+           Bad{"hamlib:1:/dev/x,baud=fast", "baud va de 1 a 10000000"},
+           Bad{"hamlib:0:/dev/x", "el modelo de Hamlib va de 1 a 1000000"},
+           Bad{"rigctld:host:99999", "el puerto de rigctld va de 1 a 65535"},
+       }) {
+    std::string error;
+    EXPECT_EQ(parse_key_choice(b.setting, error), KeyChoice{}) << b.setting;
+    EXPECT_NE(error.find(b.reason), std::string::npos) << b.setting << ": " << error;
+    EXPECT_EQ(error.find("desconocida"), std::string::npos) << b.setting << ": " << error;
+  }
+}
+
+TEST(RefusedKeyChoice, UnknownOptionIsToldAsSuch) {
+  std::string error;
+  parse_key_choice("serial:/x,speed=9", error);
+  EXPECT_EQ(error, "opción desconocida \"speed=9\"");
+}
+
+// A huge value is quoted a line at most.
+TEST(RefusedKeyChoice, QuotesAtMostALineOfTheValue) {
+  std::string error;
+  parse_key_choice("serial:/x,ptt_lead_ms=" + std::string(100'000, '9'), error);
+  EXPECT_LT(error.size(), 160u) << error;
+}
+
 }  // namespace
 }  // namespace kv

@@ -28,6 +28,15 @@ class KeyingToneOutput : public ToneOutput {
   void release() override;
   void reacquire() override { sound_.reacquire(); }
 
+  // True from the moment the process is found to have been stopped (Ctrl+Z)
+  // in the middle of a sending until the program cuts the sound: till then
+  // every request is dropped, neither sounded nor keyed.
+  bool cut_wanted();
+  // How many such stops have been found so far.
+  unsigned stops_noticed();
+  // Requests go through again (the program has reacted, cut or not).
+  void end_cut() { muted_ = false; }
+
  private:
   void forward(const ToneRequest& request);
   void tell();
@@ -35,6 +44,9 @@ class KeyingToneOutput : public ToneOutput {
   ToneOutput& sound_;
   Keyer& keyer_;
   std::function<void(std::string_view)> notice_;
+  unsigned stops_seen_;
+  unsigned noticed_ = 0;
+  bool muted_ = false;
 };
 
 }  // namespace kv

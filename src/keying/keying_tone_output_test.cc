@@ -10,6 +10,7 @@
 #include "keying/line_keyer.h"
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
+#include "platform/signal_release.h"
 #include "testing/fake_platform.h"
 
 namespace kv {
@@ -233,6 +234,30 @@ TEST_F(KeyedSending, ReleaseOpensEverything) {
   out.release();
   EXPECT_EQ(keyer.state(), LineState{});
   EXPECT_EQ(lines.changes.back().at_ns, counts_ns(fake.clock.now()));
+}
+
+// Ctrl+Z in the middle of a sending: what the stop signal's handler does,
+// then the program goes on. Nothing planned before the stop is keyed, the
+// rest of the sending goes nowhere until the program cuts it, and keying
+// goes on after the cut.
+TEST_F(KeyedSending, StopInTheMiddleDropsTheRestUntilTheCut) {
+  send("T");
+  keyer.run_until(counts_ns(fake.clock.now()));
+  ASSERT_TRUE(keyer.state().key);
+  const size_t closings = got().size();
+  count_signal_stop();
+  run_signal_releases();
+  EXPECT_TRUE(out.cut_wanted());
+  send("TEST");
+  finish();
+  EXPECT_EQ(keyer.state(), LineState{});
+  EXPECT_EQ(got().size(), closings);
+  console.cut_sound();
+  EXPECT_FALSE(out.cut_wanted());
+  send("E");
+  finish();
+  EXPECT_EQ(got().size(), closings + 1);
+  EXPECT_EQ(keyer.state(), LineState{});
 }
 
 // An output that reports when each request is heard, 25 ms after it starts

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "audio/tone_renderer.h"
+#include "platform/signal_release.h"
 #include "platform/ticks.h"
 
 namespace kv {
@@ -47,7 +48,11 @@ float ticks_at_least_ns(int64_t ns) {
 }
 
 LineKeyer::LineKeyer(KeyLines& lines, KeyClock& clock, Options options)
-    : lines_(lines), clock_(clock), options_(std::move(options)), plan_(options_.timing) {
+    : lines_(lines),
+      clock_(clock),
+      options_(std::move(options)),
+      plan_(options_.timing),
+      stops_seen_(signal_stops()) {
   if (options_.tail_from_speed) speed(20);
   lines_.set(applied_, clock_.now_ns());
   if (options_.threaded) thread_ = std::thread([this] { loop(); });
@@ -69,9 +74,22 @@ void LineKeyer::apply(LineState state, int64_t planned_ns) {
   applied_ = state;
 }
 
+bool LineKeyer::catch_stop() {
+  const unsigned stops = signal_stops();
+  if (stops == stops_seen_) return false;
+  // The process was stopped (Ctrl+Z) and the signal lowered the lines:
+  // nothing planned before goes out, and the port is told we start afresh.
+  stops_seen_ = stops;
+  plan_.release();
+  applied_ = LineState{};
+  lines_.set(applied_, clock_.now_ns());
+  return true;
+}
+
 void LineKeyer::sounding(const ToneRequest& request) {
   {
     std::lock_guard lock(mu_);
+    catch_stop();
     const int64_t now = clock_.now_ns();
     if (request.ticks == 0.0f) {
       catch_up(now - KeyPlan::kCutGraceNs);
@@ -126,6 +144,7 @@ void LineKeyer::sounded(const ToneRequest&) {
 
 float LineKeyer::lead_ticks_before(const ToneRequest& request) {
   std::lock_guard lock(mu_);
+  catch_stop();
   if (!ToneRenderer::audible(request)) return 0;
   if (!options_.threaded) catch_up(clock_.now_ns());
   if (!plan_.needs_lead()) return 0;
@@ -151,6 +170,7 @@ LineState LineKeyer::state() {
 
 void LineKeyer::run_until(int64_t now_ns) {
   std::lock_guard lock(mu_);
+  catch_stop();
   catch_up(now_ns);
 }
 
@@ -165,6 +185,7 @@ void LineKeyer::loop() {
   sharpen_this_thread(options_.realtime);
   std::unique_lock lock(mu_);
   while (!stopping_) {
+    catch_stop();
     const int64_t now = clock_.now_ns();
     int64_t planned = now;
     apply(plan_.advance(now, &planned), planned);

@@ -6,6 +6,7 @@
 // handed over (at most a buffer or two), so that the key line and the
 // sidetone coincide; a report found when the next request is handed over
 // corrects the run's anchor when it disagrees (the output started afresh).
+// After the process was stopped (Ctrl+Z), what was planned is dropped.
 #pragma once
 
 #include <condition_variable>
@@ -59,6 +60,7 @@ class LineKeyer : public Keyer {
   void loop();
   void apply(LineState state, int64_t planned_ns);  // under mu_
   void catch_up(int64_t now_ns);                    // run_until under mu_
+  bool catch_stop();                                // under mu_
 
   KeyLines& lines_;
   KeyClock& clock_;
@@ -70,6 +72,7 @@ class LineKeyer : public Keyer {
   bool stopping_ = false;
   int64_t latency_ns_ = 0;  // from asking to hearing, as last reported
   int misses_ = 0;
+  unsigned stops_seen_;  // signal_stops() as last seen
   std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 // libhamlib itself. Only real_hamlib.cc includes <hamlib/rig.h>.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,12 @@ namespace kv {
 std::unique_ptr<CatLink> open_rigctld(const std::string& host, int port, std::string& error);
 
 // Opens Hamlib's rig `model` on `path` (`baud` 0: the rig's default). Null,
-// with `error` set, when the model is unknown or the rig does not open.
+// with `error` set to one short reason, when the model is unknown or the rig
+// does not open within kHamlibOpenMs; `slow` is called when the opening has
+// taken kHamlibSlowMs, to tell the user.
+inline constexpr int kHamlibSlowMs = 1000;
+inline constexpr int kHamlibOpenMs = 4000;
 std::unique_ptr<CatLink> open_hamlib(int model, const std::string& path, int baud,
-                                     std::string& error);
+                                     std::string& error, const std::function<void()>& slow = {});
 
 }  // namespace kv

@@ -13,6 +13,8 @@
 #include "keying/line_keyer.h"
 #include "keying/real_cat.h"
 #include "keying/real_serial_lines.h"
+#include "platform/screen.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
@@ -47,7 +49,7 @@ std::function<int64_t()> heard_report(Platform& platform) {
   return [real] { return real->last_start_output_ns(); };
 }
 
-std::unique_ptr<Keying> open_keying(const KeyChoice& c, std::string_view what,
+std::unique_ptr<Keying> open_keying(Platform& platform, const KeyChoice& c, const std::string& what,
                                     std::function<int64_t()> heard, std::string& error) {
   auto k = std::make_unique<Keying>();
   switch (c.kind) {
@@ -69,8 +71,15 @@ std::unique_ptr<Keying> open_keying(const KeyChoice& c, std::string_view what,
     }
     case KeyChoice::Kind::kRigctld:
     case KeyChoice::Kind::kHamlib: {
-      auto link = c.kind == KeyChoice::Kind::kRigctld ? open_rigctld(c.host, c.port, error)
-                                                      : open_hamlib(c.model, c.path, c.baud, error);
+      // A rig slow to open is told on a blank screen, not a blank terminal.
+      const auto slow = [&platform, &what, &c] {
+        platform.display.notice("KV_KEY=" + what + ": esperando al equipo en " +
+                                notice_quote(c.path) + "...");
+        platform.display.present(Screen());
+      };
+      auto link = c.kind == KeyChoice::Kind::kRigctld
+                      ? open_rigctld(c.host, c.port, error)
+                      : open_hamlib(c.model, c.path, c.baud, error, slow);
       if (!link) return nullptr;
       k->keyer = std::make_unique<CatKeyer>(std::move(link), std::string(what));
       k->wants_text = true;
@@ -80,6 +89,48 @@ std::unique_ptr<Keying> open_keying(const KeyChoice& c, std::string_view what,
   return nullptr;
 }
 
+// Ctrl+Z in the middle of a sending acts as Escape: once the process goes
+// on, the program is given an Escape first, so it cuts what it was sending.
+class StopCutKeyboard : public Keyboard {
+ public:
+  StopCutKeyboard(Keyboard& keys, KeyingToneOutput& tone)
+      : keys_(keys), tone_(tone), given_for_(tone.stops_noticed()) {}
+  std::string read_key(int timeout_ms) override {
+    if (escape_due()) {
+      given_for_ = tone_.stops_noticed();
+      just_given_ = true;
+      return std::string(1, '\x1b');
+    }
+    // Asking for another key, the program is done with the Escape, whether
+    // or not it had anything left to cut.
+    if (just_given_) tone_.end_cut();
+    just_given_ = false;
+    return keys_.read_key(timeout_ms);
+  }
+  bool escape_waiting() override { return escape_due() || keys_.escape_waiting(); }
+
+ private:
+  bool escape_due() { return tone_.stops_noticed() != given_for_; }
+  Keyboard& keys_;
+  KeyingToneOutput& tone_;
+  unsigned given_for_;  // the stops an Escape was given for
+  bool just_given_ = false;
+};
+
+// Nor does the rig's keyer get more of it meanwhile.
+class StopCutText : public SentText {
+ public:
+  StopCutText(SentText& text, KeyingToneOutput& tone) : text_(text), tone_(tone) {}
+  void character(std::string_view key, int wpm) override {
+    if (!tone_.cut_wanted()) text_.character(key, wpm);
+  }
+  void speed(int wpm) override { text_.speed(wpm); }
+
+ private:
+  SentText& text_;
+  KeyingToneOutput& tone_;
+};
+
 }  // namespace
 
 int run_keyed(Platform& platform, std::string_view kv_key,
@@ -87,22 +138,25 @@ int run_keyed(Platform& platform, std::string_view kv_key,
   std::string error;
   const KeyChoice choice = parse_key_choice(kv_key, error);
   std::unique_ptr<Keying> keying;
-  if (error.empty()) keying = open_keying(choice, kv_key, heard_report(platform), error);
+  const std::string what = notice_quote(kv_key);
+  if (error.empty()) keying = open_keying(platform, choice, what, heard_report(platform), error);
   if (!keying) {
     if (!error.empty())
-      platform.display.notice("KV_KEY=" + std::string(kv_key) + ": " + error +
+      platform.display.notice("KV_KEY=" + what + ": " + error +
                               ". Se sigue solo con el tono de escucha, sin manipular el equipo.");
     return body(platform);
   }
   KeyingToneOutput tone(platform.tone, *keying->keyer,
                         [&platform](std::string_view text) { platform.display.notice(text); });
+  StopCutKeyboard keys(platform.keyboard, tone);
+  StopCutText text(*keying->keyer, tone);
   Platform keyed{platform.display,
-                 platform.keyboard,
+                 keys,
                  tone,
                  platform.clock,
                  platform.launcher,
                  platform.files,
-                 keying->wants_text ? keying->keyer.get() : nullptr};
+                 keying->wants_text ? &text : nullptr};
   return body(keyed);
 }
 

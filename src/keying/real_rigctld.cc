@@ -2,6 +2,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +10,25 @@
 #include <cstring>
 
 #include "keying/real_cat.h"
+#include "terminal/notice_lines.h"
 
 namespace kv {
 
 namespace {
 
+// Every exchange with the daemon is bounded: the connection, each command's
+// sending and its whole reply line, so a daemon (or anything else on that
+// port) that answers slowly, never, or with an endless line cannot hold the
+// program.
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 2000;
+constexpr size_t kMaxReplyBytes = 1024;  // rigctld's replies are a few dozen
+
+int64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1'000'000;
+}
 
 // rigctld's line protocol: one command a line, "RPRT n" back for commands
 // that set something (n < 0: a Hamlib error).
@@ -44,7 +57,7 @@ class RigctldLink : public CatLink {
     std::string reply;
     if (!read_line(reply, error)) return false;
     if (reply.rfind("RPRT ", 0) != 0) {
-      error = "rigctld responde \"" + reply + "\"";
+      error = "rigctld responde \"" + notice_quote(reply) + "\"";
       return false;
     }
     const int code = std::atoi(reply.c_str() + 5);
@@ -70,15 +83,22 @@ class RigctldLink : public CatLink {
   }
 
   bool read_line(std::string& line, std::string& error) {
+    const int64_t deadline = now_ms() + kReplyTimeoutMs;
     for (;;) {
       const size_t nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
+      if (nl != std::string::npos && nl <= kMaxReplyBytes) {
         line = buffer_.substr(0, nl);
         buffer_.erase(0, nl + 1);
         return true;
       }
+      if (buffer_.size() > kMaxReplyBytes) {
+        buffer_.clear();
+        error = "rigctld responde sin fin de línea: no es rigctld";
+        return false;
+      }
+      const int64_t left = deadline - now_ms();
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, kReplyTimeoutMs) <= 0) {
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
         error = "rigctld no contesta";
         return false;
       }
@@ -131,7 +151,12 @@ int connect_to(const std::string& host, int port, std::string& error) {
     }
   }
   freeaddrinfo(found);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fd >= 0) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A daemon that stops reading holds a command no longer than a reply.
+    timeval limit{kReplyTimeoutMs / 1000, (kReplyTimeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  }
   return fd;
 }
 

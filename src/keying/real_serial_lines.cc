@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,23 @@ namespace {
 
 // The open port, for a signal handler to reach.
 std::atomic<int> g_port_fd{-1};
+// Set when a signal lowered the lines: nothing raises them until the keyer
+// has caught up (its next all-low setting), so that a change the keying
+// thread was making as the signal came cannot undo it.
+std::atomic<bool> g_held{false};
+
+// As at start: both lines low, the kernel to lower them when we die.
+void retake_port_from_signal() {
+  const int fd = g_port_fd.load();
+  if (fd < 0) return;
+  int bits = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &bits);
+  termios mode{};
+  if (tcgetattr(fd, &mode) == 0) {
+    mode.c_cflag |= HUPCL | CLOCAL;
+    tcsetattr(fd, TCSANOW, &mode);
+  }
+}
 
 int line_bit(ModemLine line) {
   switch (line) {
@@ -31,28 +49,17 @@ int line_bit(ModemLine line) {
   return 0;
 }
 
-// A crash lowers the lines too before the default action ends the process
-// (HUPCL would, a moment later, when the kernel closes the port).
-void on_crash(int) {
-  lower_key_lines_from_signal();
-}
-
-void install_crash_release() {
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    struct sigaction sa {};
-    sa.sa_handler = on_crash;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
 }  // namespace
 
 void lower_key_lines_from_signal() {
   const int fd = g_port_fd.load();
   if (fd < 0) return;
+  g_held.store(true);
   int bits = TIOCM_DTR | TIOCM_RTS;
+  ioctl(fd, TIOCMBIC, &bits);
+  // A change the keying thread had begun is done by now: lower again.
+  timespec pause{0, 1'000'000};
+  nanosleep(&pause, nullptr);
   ioctl(fd, TIOCMBIC, &bits);
 }
 
@@ -78,8 +85,10 @@ std::unique_ptr<SerialKeyLines> SerialKeyLines::open(const std::string& path, Mo
     return nullptr;
   }
   g_port_fd.store(fd);
+  // A stop signal or a crash lowers the lines too before the process ends
+  // (HUPCL would, a moment later, when the kernel closes the port).
   add_signal_release(lower_key_lines_from_signal);
-  install_crash_release();
+  add_signal_resume(retake_port_from_signal);
   return std::unique_ptr<SerialKeyLines>(new SerialKeyLines(fd, line_bit(key), line_bit(ptt)));
 }
 
@@ -97,11 +106,23 @@ void SerialKeyLines::set(LineState state, int64_t) {
   // Only the lines that change: on a USB adapter each call is a USB
   // transfer, and reading the lines first would be one more.
   const int want = (state.key ? key_bit_ : 0) | (state.ptt ? ptt_bit_ : 0);
+  if (g_held.load()) {
+    // A signal lowered both lines; they stay so until the keyer starts afresh.
+    raised_ = 0;
+    if (want != 0) return;
+    g_held.store(false);
+    return;
+  }
   int lower = raised_ & ~want;
   int raise = want & ~raised_;
   if (lower != 0) ioctl(fd_, TIOCMBIC, &lower);
   if (raise != 0) ioctl(fd_, TIOCMBIS, &raise);
   raised_ = want;
+  if (raise != 0 && g_held.load()) {
+    int bits = TIOCM_DTR | TIOCM_RTS;  // the signal came as we raised them
+    ioctl(fd_, TIOCMBIC, &bits);
+    raised_ = 0;
+  }
 }
 
 }  // namespace kv

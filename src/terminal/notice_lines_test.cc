@@ -46,5 +46,16 @@ TEST(WrapNotice, Cases) {
   for (const Case& c : cases) EXPECT_EQ(wrap_notice(c.text, c.width), c.rows) << c.text;
 }
 
+TEST(NoticeQuote, KeepsAShortValueAndCutsALongOne) {
+  EXPECT_EQ(notice_quote("serial:/dev/ttyUSB0"), "serial:/dev/ttyUSB0");
+  EXPECT_EQ(notice_quote("a\nb\x1b[2J"), "a?b?[2J");
+  const std::string huge(100'000, 'x');
+  EXPECT_EQ(notice_quote(huge), std::string(kNoticeQuoteMax, 'x') + "...");
+  // Never half a UTF-8 character: "ñ" is two bytes.
+  std::string accented(kNoticeQuoteMax - 1, 'a');
+  accented += "ñññ";
+  EXPECT_EQ(notice_quote(accented), std::string(kNoticeQuoteMax - 1, 'a') + "...");
+}
+
 }  // namespace
 }  // namespace kv

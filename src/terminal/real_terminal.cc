@@ -52,8 +52,11 @@ struct SignalRestore {
   std::atomic<int> phase{0};  // 0 not drawing, 1 drawing, 2 handed to a child
   int fd = -1;
   termios shell_mode{};
+  termios prog_mode{};  // ours, to take the terminal back after a stop
   char reset[256] = {};
   size_t reset_len = 0;
+  char enter[64] = {};  // what takes the screen back after a stop
+  size_t enter_len = 0;
   int saved_stderr = -1;  // the terminal's stderr, while it is pointed away
 };
 SignalRestore g_restore;
@@ -83,6 +86,11 @@ void build_reset_sequence() {
     collect(tiparm(cup, LINES - 1, 0));
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) collect(tigetstr(cap));
   g_restore.reset_len = g_building;
+  const char* smcup = tigetstr("smcup");
+  size_t n = 0;
+  if (smcup != nullptr && smcup != reinterpret_cast<const char*>(-1))
+    for (; smcup[n] != '\0' && n < sizeof g_restore.enter; ++n) g_restore.enter[n] = smcup[n];
+  g_restore.enter_len = n < sizeof g_restore.enter ? n : 0;
 }
 
 int64_t steady_ns() {
@@ -92,6 +100,12 @@ int64_t steady_ns() {
 
 // The write end of the reader's wake-up pipe, for the resize signal.
 std::atomic<int> g_wake_fd{-1};
+
+// Continued after a stop: the wake-up pipe gets "c".
+void wake_reader(char why) {
+  const int fd = g_wake_fd.load();
+  if (fd >= 0) (void)!write(fd, &why, 1);
+}
 
 void on_resize_signal(int) {
   const int saved = errno;
@@ -109,6 +123,7 @@ class KeyReader {
   struct Input {
     std::vector<std::pair<uint8_t, int64_t>> bytes;
     bool resized = false;
+    bool continued = false;  // after a stop: the screen must be drawn anew
     bool closed = false;
   };
 
@@ -158,8 +173,9 @@ class KeyReader {
   void wait(int64_t until_ns) {
     std::unique_lock<std::mutex> lock(mu_);
     const auto until = SteadyClock::time_point(std::chrono::nanoseconds(until_ns));
-    cv_.wait_until(lock, until,
-                   [this] { return !input_.bytes.empty() || input_.resized || input_.closed; });
+    cv_.wait_until(lock, until, [this] {
+      return !input_.bytes.empty() || input_.resized || input_.continued || input_.closed;
+    });
   }
 
  private:
@@ -169,12 +185,14 @@ class KeyReader {
       pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
       const int n = poll(p, wake_[0] >= 0 ? 2 : 1, -1);
       if (n < 0 && errno != EINTR) break;
-      bool resized = false;
+      bool resized = false, continued = false;
       if (n > 0 && (p[1].revents & POLLIN)) {
         char w[64];
         ssize_t got;
-        while ((got = read(wake_[0], w, sizeof w)) > 0)
+        while ((got = read(wake_[0], w, sizeof w)) > 0) {
           resized = resized || std::memchr(w, 'w', static_cast<size_t>(got)) != nullptr;
+          continued = continued || std::memchr(w, 'c', static_cast<size_t>(got)) != nullptr;
+        }
       }
       ssize_t got = 0;
       bool closed = false;
@@ -186,8 +204,9 @@ class KeyReader {
       const int64_t t = steady_ns();  // under the lock: see take()
       for (ssize_t i = 0; i < got; ++i) input_.bytes.emplace_back(buf[i], t);
       input_.resized = input_.resized || resized;
+      input_.continued = input_.continued || continued;
       input_.closed = input_.closed || closed;
-      if (got > 0 || resized || closed) cv_.notify_all();
+      if (got > 0 || resized || continued || closed) cv_.notify_all();
       if (stopping_ || closed) return;
     }
     std::lock_guard<std::mutex> lock(mu_);
@@ -220,6 +239,31 @@ void restore_terminal_from_signal() {
   }
   tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.shell_mode);
   if (g_restore.saved_stderr >= 0) dup2(g_restore.saved_stderr, STDERR_FILENO);
+}
+
+bool suspend_terminal_from_signal() {
+  if (g_restore.phase.load() != 1) return false;
+  restore_terminal_from_signal();
+  return true;
+}
+
+void resume_terminal_from_signal() {
+  int expected = 0;
+  if (!g_restore.phase.compare_exchange_strong(expected, 1)) return;
+  tcsetattr(g_restore.fd, TCSADRAIN, &g_restore.prog_mode);
+  for (size_t done = 0; done < g_restore.enter_len;) {
+    ssize_t n = write(g_restore.fd, g_restore.enter + done, g_restore.enter_len - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (g_restore.saved_stderr >= 0) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  wake_reader('c');  // the program's thread draws it all again
 }
 
 namespace {
@@ -365,6 +409,7 @@ void Terminal::Impl::start() {
     }
   }
   build_reset_sequence();
+  tcgetattr(g_restore.fd, &g_restore.prog_mode);
   mute_terminal_stderr();
   phase = Phase::active;
   g_restore.phase.store(1);
@@ -391,6 +436,13 @@ void Terminal::Impl::take_input() {
   for (auto [byte, at] : in.bytes) decoder.feed_byte(byte, at);
   decoder.settle(now);
   input_closed = in.closed;
+  if (in.continued && phase == Phase::active) {
+    // Back from a stop: the shell drew on the terminal meanwhile.
+    in.resized = true;
+    clearok(curscr, TRUE);
+    if (cursor_state == 0) curs_set(1);  // the stop showed it; curses does not know
+    cursor_state = -1;
+  }
   if (in.resized && phase == Phase::active) {
     winsize ws{};
     if (ioctl(in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)

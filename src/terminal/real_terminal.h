@@ -62,6 +62,12 @@ class Terminal : public Display, public Keyboard {
 // this process draws on the terminal, puts the terminal's modes and screen
 // back as they were and stops drawing. Does nothing otherwise.
 void restore_terminal_from_signal();
+// For a stop signal (Ctrl+Z), async-signal-safe: before the stop, puts the
+// terminal back as restore_terminal_from_signal() does and says whether this
+// process was drawing on it; after it, takes it back (our modes and screen)
+// and has the whole screen drawn again by the program's thread.
+bool suspend_terminal_from_signal();
+void resume_terminal_from_signal();
 // True while a child program has the terminal (between suspend and resume).
 bool terminal_handed_over();
 

@@ -3,7 +3,9 @@
 # set to; they must be what kv39 sent: the speed at start and after "+",
 # typed text at once, a memory and a prosign; Escape sends nothing more, and
 # leaving stops the rig's keyer. A rigctld that
-# does not answer gives one notice and kv39 goes on with the sidetone.
+# does not answer gives one notice and kv39 goes on with the sidetone; so
+# does a link that streams bytes without a newline, or that goes quiet,
+# within a few seconds, and kv39 still ends at once.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
@@ -77,6 +79,35 @@ kv_type tx s
 # Leaving stops the rig's keyer.
 [ "$(stops)" -ge 1 ] || kv_fail "no stop_morse when kv39 ended"
 
+# Ctrl+Z while a memory goes to the rig, under a shell with job control: on
+# fg the rig's keyer is stopped and the rest of the memory is not sent.
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
+go="$KV_E2E_TMP/tstp.go"
+kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=rigctld:127.0.0.1:$port" "$JOBS" "$go" "$KV39"
+kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+kv_type tstp e
+kv_wait_for tstp "Velocidad> 30 WPM"
+before=$(sent_texts)
+kv_send tstp M-1
+wait_sent "${before}CQ C"
+kv_send tstp C-z
+kv_wait_for tstp "KV_STOPPED 1" 5
+at_stop=$(sent_texts)
+stops_at_stop=$(stops)
+touch "$go"
+kv_wait_gone tstp "KV_STOPPED 1" 5
+kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
+for _ in $(seq 50); do [ "$(stops)" -gt "$stops_at_stop" ] && break; sleep 0.1; done
+[ "$(stops)" -gt "$stops_at_stop" ] || kv_fail "no stop_morse after fg"
+sleep 1.5
+after=$(sent_texts)
+[ "$after" = "$at_stop" ] || kv_fail "the memory went on after fg: \"${after#"$at_stop"}\""
+kv_send tstp Escape
+kv_wait_for tstp "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type tstp s
+[ "$(kv_wait_exit tstp)" = 0 ] || kv_fail "kv39 did not end cleanly after fg"
+kv_check_clean tstp
+
 # Nobody listening on the port: one notice naming the value, and kv39 goes on.
 kill "$rig"
 wait "$rig" 2> /dev/null
@@ -90,5 +121,48 @@ kv_send gone Escape
 kv_wait_for gone "<S> SALIR AL MENU PRINCIPAL DE KV37"
 kv_type gone s
 [ "$(kv_wait_exit gone)" = 0 ] || kv_fail "kv39 did not end cleanly without rigctld"
+
+# A link that misbehaves on 127.0.0.1 (see kv_pty_holder serve): within a
+# few seconds a notice and the sidetone only; typing, Escape and S work, and
+# kv39 ends at once.
+HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
+[ -x "$HOLDER" ] || kv_fail "missing $HOLDER"
+for mode in stream silent mute; do
+  mkfifo "$KV_E2E_TMP/$mode.in"
+  "$HOLDER" serve "$mode" < "$KV_E2E_TMP/$mode.in" > "$KV_E2E_TMP/$mode.port" &
+  server=$!
+  exec 8> "$KV_E2E_TMP/$mode.in"
+  for _ in $(seq 50); do [ -s "$KV_E2E_TMP/$mode.port" ] && break; sleep 0.05; done
+  bad_port=$(cat "$KV_E2E_TMP/$mode.port")
+  [ -n "$bad_port" ] || kv_fail "no $mode server"
+  s="bad-$mode"
+  start=$(date +%s%N)
+  kv_start "$s" 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=rigctld:127.0.0.1:$bad_port" "$KV39"
+  kv_wait_for "$s" "VELOCIDAD ACTUAL de TRABAJO> 30 WPM" 8
+  kv_type "$s" e
+  kv_wait_for "$s" "Velocidad> 30 WPM" 8
+  kv_type "$s" paris
+  kv_wait_for "$s" "PARIS"
+  # Told at start, or (mute) by the first sound once a command went unanswered.
+  case $mode in
+    stream) kv_wait_for "$s" "sin fin de línea" 1 ;;
+    silent) kv_wait_for "$s" "rigctld no contesta" 1 ;;
+    mute)
+      sleep 2.5
+      kv_type "$s" e
+      kv_wait_for "$s" "rigctld no contesta" 3
+      ;;
+  esac
+  kv_wait_for "$s" "sigue solo" 1
+  kv_send "$s" Escape
+  kv_wait_for "$s" "<S> SALIR AL MENU PRINCIPAL DE KV37"
+  kv_type "$s" s
+  [ "$(kv_wait_exit "$s" 5)" = 0 ] || kv_fail "$s: kv39 did not end cleanly"
+  took=$((($(date +%s%N) - start) / 1000000))
+  echo "$mode: $took ms from start to the end"
+  [ "$took" -lt 15000 ] || kv_fail "$s: $took ms"
+  exec 8>&-
+  wait "$server"
+done
 
 echo "keying_rigctld: ok"

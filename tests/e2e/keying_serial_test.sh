@@ -2,8 +2,8 @@
 # preloaded shim gives it modem lines, logging every change with its
 # CLOCK_MONOTONIC time. Typed text and a memory are decoded from the log
 # with their timing checked; the lines are lowered as soon as the port is
-# opened and HUPCL is set on it; Escape, SIGTERM and SIGKILL leave nothing
-# keyed.
+# opened and HUPCL is set on it; Escape, SIGTERM, the crash signals and
+# SIGKILL leave nothing keyed, nor does Ctrl+Z while kv39 is stopped.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
@@ -123,6 +123,75 @@ kill -TERM "$pid"
 tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIGTERM left a line up: $(tail -n 2 "$log")"
 late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
 [ -z "$late" ] || kv_fail "keyed after SIGTERM: $late"
+
+# --- Ctrl+Z while a memory is keyed with PTT, under a shell with job
+# control as an interactive one is: before kv39 stops, the lines are
+# lowered and the terminal is back in its normal modes; on fg the port is
+# taken back as at start (lines low, HUPCL set again), the screen is redrawn,
+# what was being sent is cut as by Escape, and typing keys again.
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
+log="$KV_E2E_TMP/tstp.log"
+go="$KV_E2E_TMP/tstp.go"
+: > "$log"
+kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts,ptt=rts" LD_PRELOAD="$SHIM" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$JOBS" "$go" "$KV39"
+kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+kv_type tstp e
+kv_wait_for tstp "Velocidad> 30 WPM"
+kv_send tstp M-1
+wait_keyed "$log" 5
+kv_send tstp C-z
+kv_wait_for tstp "KV_STOPPED 1" 5
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "stopped with a line up: $(tail -n 2 "$log")"
+for mode in echo icanon isig; do
+  grep -Eq "(^|[ ;])$mode([ ;]|$)" "$go.stty" || kv_fail "stopped with the terminal without '$mode'"
+done
+[ "$(kv_tmux display-message -p -t tstp '#{alternate_on}')" = 0 ] ||
+  kv_fail "stopped with kv39's screen still on"
+sleep 1
+[ "$(grep -c HUPCL=1 "$log")" = 1 ] || kv_fail "HUPCL set more than once before fg"
+t_cont=$(now_ns)
+touch "$go"
+kv_wait_gone tstp "KV_STOPPED 1" 5
+kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
+[ "$(kv_tmux display-message -p -t tstp '#{alternate_on}')" = 1 ] || kv_fail "no screen after fg"
+[ "$(grep -c HUPCL=1 "$log")" = 2 ] || kv_fail "the port was not taken back on fg"
+sleep 1.5
+late=$(awk -v t="$t_cont" '($2 == "DTR=1" || $3 == "RTS=1") && $1 > t' "$log" | head -n 1)
+[ -z "$late" ] || kv_fail "the memory went on after fg: $late; $(awk -v t="$t_cont" '$1 > t - 3000000000' "$log" | tr "\n" " ")"
+grep DTR "$log" | tail -n 1 | grep -q " DTR=0 RTS=0$" || kv_fail "a line up after fg: $(tail -n 2 "$log")"
+# Keying goes on as before.
+kv_type tstp e
+wait_keyed "$log" 1
+wait_quiet "$log"
+kv_send tstp Escape
+kv_wait_for tstp "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type tstp s
+[ "$(kv_wait_exit tstp)" = 0 ] || kv_fail "kv39 did not end cleanly after fg"
+tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "S left a line up after fg"
+kv_check_clean tstp
+
+# --- Crash signals, even sent from outside: the lines are lowered, then
+# kv39 dies of that very signal (no core file is left here).
+ulimit -c 0
+for sig in SEGV ABRT BUS FPE ILL; do
+  log="$KV_E2E_TMP/crash-$sig.log"
+  start_keyed "crash-$sig" "$log"
+  kv_type "crash-$sig" e
+  kv_wait_for "crash-$sig" "Velocidad> 30 WPM"
+  kv_send "crash-$sig" M-1
+  wait_keyed "$log" 5
+  pid=$(kv_program_pid "crash-$sig")
+  t_kill=$(now_ns)
+  kill -s "$sig" "$pid"
+  want=$((128 + $(kill -l "$sig")))
+  [ "$(kv_wait_exit "crash-$sig" 5)" = "$want" ] || kv_fail "kv39 did not die of SIG$sig"
+  tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIG$sig left a line up: $(tail -n 2 "$log")"
+  late=$(awk -v t="$t_kill" '$2 == "DTR=1" && $1 > t' "$log" | head -n 1)
+  [ -z "$late" ] || kv_fail "keyed after SIG$sig: $late"
+  kv_check_clean "crash-$sig"
+done
 
 # --- SIGKILL: no handler runs; what lowers the lines is the kernel, through
 # HUPCL, when it closes the port. A pseudo-terminal has no lines to lower,

@@ -2,7 +2,8 @@
 # SIGHUP end the program with the signal's status and leave the terminal in
 # its normal modes with the program's screen gone; a WAV recording cut by a
 # signal is a whole WAV file; kv39 killed while kv37 waits for it brings kv37
-# back with its menu redrawn.
+# back with its menu redrawn. Ctrl+Z stops every program with the terminal
+# put back, and fg brings its screen back.
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 NAME=$(printf 'Q0XYZ\377\377\377.005')
@@ -149,5 +150,53 @@ kv_type "$s" s
 status=$(kv_wait_exit "$s")
 [ "$status" = 0 ] || kv_fail "$s: kv37 ended with status $status after S"
 kv_check_clean "$s"
+
+# Ctrl+Z under a shell with job control, as an interactive one is: the
+# terminal is back in its normal modes while the program is stopped, and on
+# fg its screen is drawn again and it goes on; also kv39 run from kv37.
+JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
+suspend_and_back() {
+  local s=$1 go=$2 screen_text=$3 n=$4
+  kv_send "$s" C-z
+  kv_wait_for "$s" "KV_STOPPED $n" 5
+  for mode in echo icanon; do
+    grep -Eq "(^|[ ;])$mode([ ;]|$)" "$go.stty" || kv_fail "$s: stopped without '$mode'"
+  done
+  [ "$(kv_tmux display-message -p -t "$s" '#{alternate_on}')" = 0 ] ||
+    kv_fail "$s: stopped with the program's screen on"
+  touch "$go"
+  kv_wait_gone "$s" "KV_STOPPED $n" 5
+  kv_wait_for "$s" "$screen_text"
+}
+for case in kv37 kv39-under-kv37 kv37hlp; do
+  s=tstp-$case
+  go="$KV_E2E_TMP/$s.go"
+  prog=${case##*-}
+  kv_start "$s" 100 62 "$run_dir" env KV_SOUND=none "$JOBS" "$go" "$KV_BIN_DIR/$prog"
+  case $case in
+    kv37)
+      kv_wait_for "$s" "$KV37_MENU"
+      suspend_and_back "$s" "$go" "$KV37_MENU" 1
+      kv_type "$s" s
+      ;;
+    kv39-under-kv37)
+      kv_wait_for "$s" "$KV37_MENU"
+      kv_type "$s" e
+      kv_wait_for "$s" "$KV39_MENU"
+      suspend_and_back "$s" "$go" "$KV39_MENU" 1
+      kv_type "$s" s
+      kv_wait_for "$s" "$KV37_MENU"
+      kv_type "$s" s
+      ;;
+    kv37hlp)
+      kv_wait_for "$s" "AYUDA PARA EL OPERADOR"
+      suspend_and_back "$s" "$go" "AYUDA PARA EL OPERADOR" 1
+      kv_send "$s" Escape
+      ;;
+  esac
+  status=$(kv_wait_exit "$s")
+  [ "$status" = 0 ] || kv_fail "$s: status $status after Ctrl+Z and fg"
+  kv_check_clean "$s"
+done
 
 echo "signals_test: ok"
