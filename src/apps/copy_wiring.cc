@@ -18,10 +18,10 @@ std::filesystem::path history_from_env() {
 
 }  // namespace
 
-int print_progress_report(std::ostream& out, std::ostream&) {
+int print_progress_report(std::ostream& out, std::ostream&, std::string_view more) {
   RealFiles files;
   FileHistoryStore store(files, history_from_env());
-  return print_progress(out, store.read_all());
+  return print_progress(out, store.read_all(), more);
 }
 
 CopyWiring::CopyWiring(Platform& platform) {

@@ -92,8 +92,8 @@ std::string progress_text(std::string_view history_text) {
   return out;
 }
 
-int print_progress(std::ostream& out, const std::string& history_text) {
-  out << progress_text(history_text);
+int print_progress(std::ostream& out, const std::string& history_text, std::string_view more) {
+  out << progress_text(history_text) << more;
   out.flush();
   return 0;
 }

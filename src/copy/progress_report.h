@@ -14,7 +14,8 @@ inline constexpr size_t kWeakSessions = 10;   // sessions the weak characters ar
 
 std::string progress_text(std::string_view history_text);
 
-// Writes progress_text() to `out`; returns the exit status, 0.
-int print_progress(std::ostream& out, const std::string& history_text);
+// Writes progress_text() to `out`, then `more` (the report's other parts,
+// such as the contest runs'); returns the exit status, 0.
+int print_progress(std::ostream& out, const std::string& history_text, std::string_view more = {});
 
 }  // namespace kv

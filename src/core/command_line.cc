@@ -45,7 +45,10 @@ std::string command_line_help(const CommandLineSpec& spec) {
   };
   line("--help, -h", "muestra esta ayuda y termina");
   line("--version", "muestra la version y termina");
-  for (const auto& option : spec.options) line(option.name, option.summary);
+  for (const auto& option : spec.options)
+    line(option.value_name.empty() ? std::string(option.name)
+                                   : std::string(option.name) + " " + std::string(option.value_name),
+         option.summary);
   out << "Options: --help, --version";
   for (const auto& option : spec.options) out << ", " << option.name;
   out << "\n";
@@ -60,7 +63,8 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
   positional.clear();
   bool help = false, version = false, options_end = false;
   const CommandOption* chosen = nullptr;
-  for (const auto& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       positional.push_back(arg);
     } else if (arg == "--") {
@@ -71,6 +75,12 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
       version = true;
     } else if (const CommandOption* option = find_option(spec, arg)) {
       if (chosen == nullptr) chosen = option;
+      const bool takes_value = option->value != nullptr && i + 1 < args.size() &&
+                               !args[i + 1].empty() && args[i + 1][0] != '-';
+      if (takes_value) {
+        ++i;
+        if (chosen == option) *option->value = args[i];
+      }
     } else {
       return refuse(spec, "opcion desconocida: " + arg, err);
     }
