@@ -202,6 +202,12 @@ void ContestCallers::new_callers(int count, double after_s) {
 }
 
 void ContestCallers::heard(const StudentMessage& m, double end_s) {
+  // What they meant to send and had not begun gives way to what they heard.
+  for (const CallerSending& s : queue_) {
+    Caller& c = callers_[static_cast<size_t>(s.caller)];
+    c.on_air_until_s = std::min(c.on_air_until_s, s.at_s - 0.1);
+  }
+  queue_.clear();
   auto each_calling = [this](auto f) {
     for (Caller& c : callers_)
       if (c.state == Caller::State::calling) f(c);
@@ -257,9 +263,14 @@ void ContestCallers::heard(const StudentMessage& m, double end_s) {
           call_again(*calling[static_cast<size_t>(rng_.whole(0, static_cast<int>(calling.size()) - 1))],
                      end_s);
       }
-      // The others wait to see what comes of it.
+      // The others wait to see what comes of it, a few seconds at most; a
+      // tail-ender calls on over the answer.
       each_calling([&](Caller& c) {
-        if (&c != best && c.next_call_s >= 0) c.next_call_s = std::max(c.next_call_s, end_s + 2.5);
+        if (&c == best) return;
+        if (c.tail_ender && how == CallMatch::exact)
+          call_again(c, end_s);
+        else
+          c.next_call_s = std::max(c.next_call_s, end_s + rng_.uniform(5, 9));
       });
       break;
     }

@@ -85,7 +85,8 @@ class ContestCallers {
   ContestCallers(Console& console, const MorseTable& table, const CallerRanges& ranges,
                  std::string my_call, double run_s, uint64_t seed);
 
-  // The student's message ended at `end_s`; the callers answer it.
+  // The student's message ended at `end_s`; the callers answer it. The
+  // sendings not yet taken by due() are dropped first.
   void heard(const StudentMessage& m, double end_s);
   // The student is sending at `now_s`: nobody calls again by its own timer meanwhile.
   void student_sending(double now_s);

@@ -130,10 +130,12 @@ std::string cabrillo_file_name(const LocalTime& started) {
 
 std::string cabrillo_qso_line(const RunFacts& run, const LoggedQso& q) {
   // The columns of the CQ WPX template: freq mo date time call rst exch, twice.
-  return format("QSO: %5d CW %s %s %-13s %-3s %-6s %-13s %-3s %-6s", 14025,
+  std::string line = format("QSO: %5d CW %s %s %-13s %-3s %-6s %-13s %-3s %-6s", 14025,
                 date_of(q.when).c_str(), hhmm_of(q.when).c_str(), run.my_call.c_str(), "599",
                 format("%03d", q.serial_sent).c_str(), q.call.c_str(), "599",
                 q.number.empty() ? "0" : q.number.c_str());
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
 }
 
 std::string cabrillo_log(const RunFacts& run, const std::vector<LoggedQso>& log) {

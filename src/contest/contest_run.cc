@@ -180,7 +180,7 @@ void ContestLoop::log_qso() {
 
 void ContestLoop::enter() {
   const std::string call = view_.call;
-  if (call.empty()) return send(Sent::cq, "CQ TEST " + o_.my_call + " " + o_.my_call);
+  if (call.empty()) return send(Sent::cq, "CQ TEST " + o_.my_call);
   if (call.find('?') != std::string::npos) return send(Sent::his_call, call, call);
   if (exchange_sent_for_ != call) {
     exchange_sent_for_ = call;
@@ -251,7 +251,7 @@ bool ContestLoop::handle(const std::string& key) {
       const std::string& my = o_.my_call;
       switch (code - scan::kF1 + 1) {
         case 1:
-          send(Sent::cq, "CQ TEST " + my + " " + my);
+          send(Sent::cq, "CQ TEST " + my);
           break;
         case 2:
           exchange_sent_for_ = view_.call;
