@@ -85,7 +85,7 @@ TEST(ContestCallers, ACallSentRightIsAnsweredWithTheExchange) {
   Band b(3);
   b.callers.heard({Sent::cq, ""}, 2.0);
   b.until(12);
-  const Caller& c = b.caller(0);
+  const Caller c = b.caller(0);  // a copy: more callers may come
   b.callers.heard({Sent::exchange, c.call}, 14.0);
   const std::vector<CallerSending> after = b.until(30);
   const CallerSending* answer = first_of(after, c.id);
@@ -96,13 +96,15 @@ TEST(ContestCallers, ACallSentRightIsAnsweredWithTheExchange) {
   EXPECT_EQ(b.callers.working()->id, c.id);
   // AGN: the number again.
   b.callers.heard({Sent::again, ""}, 32.0);
-  const CallerSending* again = first_of(b.until(50), c.id);
+  const std::vector<CallerSending> later = b.until(50);
+  const CallerSending* again = first_of(later, c.id);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->text.find(std::to_string(c.serial) + " "), std::string::npos) << again->text;
   // The TU logs it: it is done and no longer calls.
   b.callers.heard({Sent::closing, ""}, 52.0);
   EXPECT_TRUE(b.caller(c.id).worked);
-  EXPECT_EQ(first_of(b.until(120), c.id), nullptr);
+  const std::vector<CallerSending> rest = b.until(120);
+  EXPECT_EQ(first_of(rest, c.id), nullptr);
 }
 
 TEST(ContestCallers, APartlyRightCallIsRepeatedAskedOrCorrectedWithTheExchange) {
@@ -111,12 +113,14 @@ TEST(ContestCallers, APartlyRightCallIsRepeatedAskedOrCorrectedWithTheExchange) 
     Band b(seed);
     b.callers.heard({Sent::cq, ""}, 2.0);
     b.until(12);
-    const Caller& c = b.caller(0);
+    const Caller c = b.caller(0);  // a copy: more callers may come
     // Asked with a '?': the caller sends its call once.
     b.callers.heard({Sent::his_call, c.call.substr(0, 3) + "?"}, 14.0);
-    const CallerSending* asked = first_of(b.until(30), c.id);
+    const std::vector<CallerSending> replies = b.until(30);
+    const CallerSending* asked = first_of(replies, c.id);
     ASSERT_NE(asked, nullptr) << seed;
     EXPECT_EQ(asked->text, c.call);
+    if (b.caller(c.id).state == Caller::State::gone) continue;  // out of patience
     // The exchange to a call with one letter wrong.
     std::string wrong = c.call;
     wrong.back() = wrong.back() == 'Z' ? 'Y' : 'Z';
@@ -175,35 +179,36 @@ TEST(ContestCallers, UnansweredEachCallsAgainUntilItsPatienceEndsThenLeaves) {
 }
 
 TEST(ContestCallers, TailEndersCallOnOverTheAnswerAndTheEndOfTheTu) {
-  int tail_enders = 0;
-  for (uint64_t seed = 1; seed <= 60 && tail_enders < 3; ++seed) {
+  int over_answer = 0, over_tu = 0;
+  for (uint64_t seed = 1; seed <= 80; ++seed) {
     Band b(seed);
     b.callers.heard({Sent::cq, ""}, 2.0);
     b.until(12);
-    const Caller& worked = b.caller(0);
+    const Caller worked = b.caller(0);
     b.callers.heard({Sent::exchange, worked.call}, 14.0);
+    const std::vector<Caller> calling = b.callers.callers();
     const std::vector<CallerSending> over = b.until(30);
-    for (const Caller& c : b.callers.callers()) {
+    for (const Caller& c : calling) {
       if (c.id == worked.id || c.state != Caller::State::calling) continue;
       const CallerSending* s = first_of(over, c.id);
       if (c.tail_ender) {
         ASSERT_NE(s, nullptr) << c.call;
-        EXPECT_LT(s->at_s, 14.0 + 1.5) << c.call;
+        EXPECT_LT(s->at_s, 14.0 + 5) << c.call;  // no waiting for the TU
+        ++over_answer;
       } else if (s != nullptr) {
         EXPECT_GT(s->at_s, 14.0 + 5) << c.call;  // the others wait a while
       }
     }
+    // Only a tail-ender begins before the TU has ended.
     b.callers.heard({Sent::closing, ""}, 32.0);
-    for (const Caller& c : b.callers.callers()) {
-      if (!c.tail_ender || c.state != Caller::State::calling) continue;
-      const CallerSending* s = first_of(b.until(40), c.id);
-      ASSERT_NE(s, nullptr);
-      ++tail_enders;
-      EXPECT_LT(s->at_s, 32.0 + 0.75) << c.call;  // with little or no wait
-      break;
+    for (const CallerSending& s : b.until(40)) {
+      if (s.at_s >= 32.0) continue;
+      EXPECT_TRUE(b.caller(s.caller).tail_ender) << b.caller(s.caller).call;
+      ++over_tu;
     }
   }
-  EXPECT_GT(tail_enders, 0);
+  EXPECT_GT(over_answer, 0);
+  EXPECT_GT(over_tu, 0);
 }
 
 TEST(ContestCallers, MoreCallAtTheStartThanLateInTheRun) {

@@ -135,8 +135,11 @@ void ContestLoop::step_sending() {
   if (!m.tones.empty()) {
     const ToneRequest r = m.tones.front();
     m.tones.pop_front();
-    s_.console.present();
-    s_.console.platform().tone.sound(r);
+    // Through the console, which then knows there is sound to cut.
+    if (r.silent)
+      s_.console.gap(s_.settings.silent_hz, r.ticks);
+    else
+      s_.console.tone(r.hz, r.ticks);
     return;
   }
   // Everything is queued: it ends when its last tone ends.
