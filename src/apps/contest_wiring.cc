@@ -18,7 +18,8 @@ namespace kv {
 namespace {
 
 std::filesystem::path contest_history_from_env() {
-  const std::filesystem::path copy = history_file(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  const std::filesystem::path copy =
+      history_file(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   return copy.empty() ? copy : copy.parent_path() / "concurso.csv";
 }
 

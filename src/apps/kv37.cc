@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   std::string contest_minutes;
   if (auto status = kv::read_program_command_line(
           kv::Program::kv37, argc, argv, args,
-          {{"--progreso", "muestra el progreso de la practica de copia (KV_COPY) y de los concursos",
+          {{"--progreso",
+            "muestra el progreso de la practica de copia (KV_COPY) y de los concursos",
             [](std::ostream& out, std::ostream& err) {
               return kv::print_progress_report(out, err, kv::contest_progress_section());
             }},

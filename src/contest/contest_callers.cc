@@ -14,9 +14,9 @@ namespace kv {
 
 namespace {
 
-constexpr double kTickSeconds = 33.0 * 2048.0 / 1193182.0;  // about 56.6 ms
-constexpr double kFastFactor = 1.45;                        // a call sent once too fast
-constexpr int kMostAtOnce = 5;                              // callers on the band at once
+constexpr double kFastFactor = 1.45;  // a call sent once too fast
+constexpr int kMostAtOnce = 5;        // callers on the band at once
+constexpr int kApartHz = 40;          // between pitches, so each can be told apart
 
 std::string number_text(int n, bool padded) {
   std::string digits = std::to_string(n);
@@ -96,7 +96,8 @@ double requests_seconds(const std::vector<ToneRequest>& requests) {
 
 CallerRanges caller_ranges(const PracticeSettings& s) {
   const WholeRange tones = tone_range(s), speeds = speed_range(s);
-  return {std::max(100, tones.low), std::max(100, tones.high), speeds.low, speeds.high};
+  return {std::max(100, tones.low), std::max(100, tones.high), speeds.low, speeds.high,
+          tone_hz(s.tone_hz)};
 }
 
 ContestCallers::ContestCallers(Console& console, const MorseTable& table,
@@ -129,9 +130,10 @@ Caller& ContestCallers::add_caller() {
   // Apart from the others on the band, so each can be told by its pitch.
   for (int tries = 0; tries < 30; ++tries) {
     c.hz = rng_.whole(ranges_.low_hz, std::max(ranges_.low_hz, ranges_.high_hz));
-    const bool near = std::any_of(callers_.begin(), callers_.end(), [&c](const Caller& o) {
-      return o.state != Caller::State::gone && std::abs(o.hz - c.hz) < 40;
-    });
+    const bool near = std::abs(ranges_.own_hz - c.hz) < kApartHz ||
+                      std::any_of(callers_.begin(), callers_.end(), [&c](const Caller& o) {
+                        return o.state != Caller::State::gone && std::abs(o.hz - c.hz) < kApartHz;
+                      });
     if (!near) break;
   }
   c.level_db = rng_.uniform(-18, 2);
@@ -152,15 +154,15 @@ void ContestCallers::send(Caller& c, std::string text, double at_s) {
   at_s = std::max(at_s, c.on_air_until_s + 0.1);
   const bool fast = c.fist == Fist::fast_once && c.on_air_until_s == 0;
   const int wpm = fast ? static_cast<int>(c.wpm * kFastFactor) : c.wpm;
-  CallerSending out{c.id, std::move(text), at_s, 0, c.hz, wpm, c.level_db, fast || c.fist == Fist::hand, {}};
+  CallerSending out{
+      c.id, std::move(text), at_s, 0, c.hz, wpm, c.level_db, fast || c.fist == Fist::hand, {}};
   out.requests = caller_requests(table_, out.text, c.hz, wpm, c.fist, rng_);
   out.length_s = requests_seconds(out.requests);
   c.on_air_until_s = at_s + out.length_s;
   // Unanswered, it calls again after a wait of its own.
   c.next_call_s = c.on_air_until_s + rng_.uniform(1.6, 3.6);
-  const auto later = std::upper_bound(
-      queue_.begin(), queue_.end(), at_s,
-      [](double t, const CallerSending& s) { return t < s.at_s; });
+  const auto later = std::upper_bound(queue_.begin(), queue_.end(), at_s,
+                                      [](double t, const CallerSending& s) { return t < s.at_s; });
   queue_.insert(later, std::move(out));
 }
 
@@ -179,7 +181,9 @@ void ContestCallers::answer_with_exchange(Caller& c, double after_s) {
   c.state = Caller::State::working;
   const std::string number = number_text(c.serial, rng_.chance(0.4));
   const double r = rng_.uniform();
-  const std::string text = r < 0.7 ? "5NN " + number : r < 0.85 ? "TU 5NN " + number : "R 5NN " + number;
+  const std::string text = r < 0.7    ? "5NN " + number
+                           : r < 0.85 ? "TU 5NN " + number
+                                      : "R 5NN " + number;
   send(c, text, after_s + rng_.uniform(0.1, 0.5));
   c.next_call_s = -1;  // it waits for the TU
 }
@@ -233,9 +237,8 @@ void ContestCallers::heard(const StudentMessage& m, double end_s) {
       for (Caller& c : callers_) {
         if (c.state == Caller::State::gone) continue;
         const CallMatch here = match_call(m.call, c.call);
-        if (here > how ||
-            (here == how && here == CallMatch::partial &&
-             edit_distance(m.call, c.call) < edit_distance(m.call, best->call))) {
+        if (here > how || (here == how && here == CallMatch::partial &&
+                           edit_distance(m.call, c.call) < edit_distance(m.call, best->call))) {
           best = &c;
           how = here;
         }
@@ -252,16 +255,17 @@ void ContestCallers::heard(const StudentMessage& m, double end_s) {
       } else if (how == CallMatch::partial) {
         best->state = Caller::State::calling;
         // With the exchange sent it corrects its call; asked, it repeats it.
-        const std::string text = m.kind == Sent::exchange ? best->call + " " + best->call
-                                                          : best->call;
+        const std::string text =
+            m.kind == Sent::exchange ? best->call + " " + best->call : best->call;
         send(*best, text, end_s + reaction_s());
       } else if (rng_.chance(0.5)) {
         // Nobody's call: another caller takes the moment.
         std::vector<Caller*> calling;
         each_calling([&](Caller& c) { calling.push_back(&c); });
         if (!calling.empty())
-          call_again(*calling[static_cast<size_t>(rng_.whole(0, static_cast<int>(calling.size()) - 1))],
-                     end_s);
+          call_again(
+              *calling[static_cast<size_t>(rng_.whole(0, static_cast<int>(calling.size()) - 1))],
+              end_s);
       }
       // The others wait to see what comes of it, a few seconds at most; a
       // tail-ender calls on over the answer.

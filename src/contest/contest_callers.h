@@ -36,7 +36,7 @@ struct Caller {
   bool tail_ender = false;
   Fist fist = Fist::steady;
   State state = State::calling;
-  bool worked = false;  // logged by the student
+  bool worked = false;      // logged by the student
   double next_call_s = -1;  // when it calls again unless answered first; -1: it waits
   double on_air_until_s = 0;
 };
@@ -74,8 +74,10 @@ double requests_seconds(const std::vector<ToneRequest>& requests);
 struct CallerRanges {
   int low_hz = 500, high_hz = 900;
   int low_wpm = 15, high_wpm = 25;
+  int own_hz = 0;  // the student's sidetone, which callers keep clear of; 0 none
 };
-// The tone and speed ranges of the configuration, as the simulator's cast reads them.
+// The tone and speed ranges of the configuration, as the simulator's cast
+// reads them, and the configured tone as the student's own.
 CallerRanges caller_ranges(const PracticeSettings& s);
 
 class ContestCallers {

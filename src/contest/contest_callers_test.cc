@@ -48,12 +48,12 @@ TEST(MatchCall, ExactPartlyRightOrWrong) {
     const char* call;
     CallMatch match;
   } cases[] = {
-      {"EA4XYZ", "EA4XYZ", CallMatch::exact},   {"EA4XYS", "EA4XYZ", CallMatch::partial},
-      {"EA4XY", "EA4XYZ", CallMatch::partial},  {"EA4?", "EA4XYZ", CallMatch::partial},
-      {"?XYZ", "EA4XYZ", CallMatch::partial},   {"XYZ", "EA4XYZ", CallMatch::partial},
-      {"K1AB", "EA4XYZ", CallMatch::none},      {"EA4?", "EA3XYZ", CallMatch::none},
-      {"?", "EA4XYZ", CallMatch::none},         {"", "EA4XYZ", CallMatch::none},
-      {"K1AC", "K1AB", CallMatch::partial},     {"K2AC", "K1AB", CallMatch::none},
+      {"EA4XYZ", "EA4XYZ", CallMatch::exact},  {"EA4XYS", "EA4XYZ", CallMatch::partial},
+      {"EA4XY", "EA4XYZ", CallMatch::partial}, {"EA4?", "EA4XYZ", CallMatch::partial},
+      {"?XYZ", "EA4XYZ", CallMatch::partial},  {"XYZ", "EA4XYZ", CallMatch::partial},
+      {"K1AB", "EA4XYZ", CallMatch::none},     {"EA4?", "EA3XYZ", CallMatch::none},
+      {"?", "EA4XYZ", CallMatch::none},        {"", "EA4XYZ", CallMatch::none},
+      {"K1AC", "K1AB", CallMatch::partial},    {"K2AC", "K1AB", CallMatch::none},
   };
   for (const auto& c : cases)
     EXPECT_EQ(match_call(c.typed, c.call), c.match) << c.typed << " for " << c.call;

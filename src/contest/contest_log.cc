@@ -124,16 +124,17 @@ int best_rate(const std::vector<double>& times_s, double run_s, double window_s)
   return static_cast<int>(static_cast<double>(best) * 3600.0 / window + 0.5);
 }
 
-std::string cabrillo_file_name(const LocalTime& started) {
-  return "concurso-" + date_of(started) + "-" + hhmm_of(started) + ".log";
+std::string cabrillo_file_name(const LocalTime& started, int number) {
+  const std::string more = number > 1 ? "-" + std::to_string(number) : "";
+  return "concurso-" + date_of(started) + "-" + hhmm_of(started) + more + ".log";
 }
 
 std::string cabrillo_qso_line(const RunFacts& run, const LoggedQso& q) {
   // The columns of the CQ WPX template: freq mo date time call rst exch, twice.
   std::string line = format("QSO: %5d CW %s %s %-13s %-3s %-6s %-13s %-3s %-6s", 14025,
-                date_of(q.when).c_str(), hhmm_of(q.when).c_str(), run.my_call.c_str(), "599",
-                format("%03d", q.serial_sent).c_str(), q.call.c_str(), "599",
-                q.number.empty() ? "0" : q.number.c_str());
+                            date_of(q.when).c_str(), hhmm_of(q.when).c_str(), run.my_call.c_str(),
+                            "599", format("%03d", q.serial_sent).c_str(), q.call.c_str(), "599",
+                            q.number.empty() ? "0" : q.number.c_str());
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }
@@ -162,7 +163,7 @@ std::string cabrillo_log(const RunFacts& run, const std::vector<LoggedQso>& log)
 }
 
 ContestRecord make_contest_record(const RunFacts& run, const ContestScore& score) {
-  return {iso_time(run.started), run.minutes, run.wpm,     run.my_call,   score.qsos,
+  return {iso_time(run.started), run.minutes, run.wpm,           run.my_call,   score.qsos,
           score.right,           score.wrong, score.multipliers, score.score(), score.best_rate};
 }
 
@@ -190,8 +191,8 @@ std::vector<ContestRecord> parse_contest_history(std::string_view text) {
       ++k;
     }
     if (!ok || n[3] + n[4] != n[2]) continue;  // qsos = right + wrong
-    out.push_back({std::string(f[0]), n[0], n[1], std::string(f[3]), n[2], n[3], n[4], n[5], n[6],
-                   n[7]});
+    out.push_back(
+        {std::string(f[0]), n[0], n[1], std::string(f[3]), n[2], n[3], n[4], n[5], n[6], n[7]});
   }
   return out;
 }

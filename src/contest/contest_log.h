@@ -14,12 +14,12 @@ namespace kv {
 
 struct LoggedQso {
   LocalTime when;
-  int serial_sent = 0;      // the student's own number in the exchange
-  std::string call;         // as the student typed it
-  std::string number;       // the caller's number as the student typed it
-  std::string true_call;    // what the station worked really is; "" when none answered
-  int true_number = 0;      // the number it sent
-  double at_s = 0;          // seconds into the run
+  int serial_sent = 0;    // the student's own number in the exchange
+  std::string call;       // as the student typed it
+  std::string number;     // the caller's number as the student typed it
+  std::string true_call;  // what the station worked really is; "" when none answered
+  int true_number = 0;    // the number it sent
+  double at_s = 0;        // seconds into the run
   bool call_right() const { return !true_call.empty() && call == true_call; }
   bool number_right() const;
   bool right() const { return call_right() && number_right(); }
@@ -35,7 +35,8 @@ struct ContestScore {
   int qsos = 0, right = 0, wrong = 0;
   int points = 0, multipliers = 0;
   int score() const { return points * multipliers; }
-  int best_rate = 0;  // QSOs an hour over the best stretch of ten minutes (the whole run when shorter)
+  int best_rate =
+      0;  // QSOs an hour over the best stretch of ten minutes (the whole run when shorter)
 };
 
 ContestScore score_of(const std::vector<LoggedQso>& log, double run_s);
@@ -52,8 +53,8 @@ struct RunFacts {
   std::string version;  // the suite's
 };
 
-// "concurso-2026-12-22-1200.log".
-std::string cabrillo_file_name(const LocalTime& started);
+// "concurso-2026-12-22-1200.log"; with `number` above 1, "concurso-2026-12-22-1200-2.log".
+std::string cabrillo_file_name(const LocalTime& started, int number = 1);
 // The whole log, CR LF lines as the contest robots take them.
 std::string cabrillo_log(const RunFacts& run, const std::vector<LoggedQso>& log);
 // One QSO: line of it.

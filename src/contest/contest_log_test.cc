@@ -25,7 +25,7 @@ TEST(WpxPrefix, AsTheContestCountsThem) {
     const char* call;
     const char* prefix;
   } cases[] = {
-      {"EA4XYZ", "EA4"}, {"WB2ABC", "WB2"},    {"9A3XY", "9A3"},    {"3DA0XY", "3DA0"},
+      {"EA4XYZ", "EA4"}, {"WB2ABC", "WB2"},    {"9A3XY", "9A3"},     {"3DA0XY", "3DA0"},
       {"4X4ABC", "4X4"}, {"Q0XYZ", "Q0"},      {"EA8/G3ABC", "EA8"}, {"G3ABC/EA8", "EA8"},
       {"G3ABC/7", "G7"}, {"DL/K1AB", "DL0"},   {"K1AB/P", "K1"},     {"K1AB/QRP", "K1"},
       {"RAEM", "RA0"},   {"3B6/JA3XY", "3B6"},
@@ -72,8 +72,8 @@ TEST(Cabrillo, QsoLinesInTheColumnsOfTheWpxTemplate) {
 
 TEST(Cabrillo, WholeLogWithHeaderScoreAndEveryQsoAsTyped) {
   RunFacts run{"EA4ZZ", {2026, 12, 22, 12 * 3600.0}, 10, 22, "1.0.0"};
-  const std::string log =
-      cabrillo_log(run, {qso("EA4XYZ", "12", "EA4XYZ", 12, 0, 1), qso("K1AC", "7", "K1AB", 7, 9, 2)});
+  const std::string log = cabrillo_log(
+      run, {qso("EA4XYZ", "12", "EA4XYZ", 12, 0, 1), qso("K1AC", "7", "K1AB", 7, 9, 2)});
   EXPECT_EQ(log.substr(0, 20), "START-OF-LOG: 3.0\r\nC");
   EXPECT_NE(log.find("\r\nCONTEST: CQ-WPX-CW\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\nCALLSIGN: EA4ZZ\r\n"), std::string::npos);
@@ -81,7 +81,8 @@ TEST(Cabrillo, WholeLogWithHeaderScoreAndEveryQsoAsTyped) {
   EXPECT_NE(log.find("EA4ZZ         599 002    K1AC          599 7"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 13), "END-OF-LOG:\r\n");
   size_t qso_lines = 0;
-  for (size_t at = log.find("\r\nQSO: "); at != std::string::npos; at = log.find("\r\nQSO: ", at + 1))
+  for (size_t at = log.find("\r\nQSO: "); at != std::string::npos;
+       at = log.find("\r\nQSO: ", at + 1))
     ++qso_lines;
   EXPECT_EQ(qso_lines, 2u);
 }
@@ -105,9 +106,9 @@ TEST(ContestHistory, DamagedLinesAreSkippedTheRestReadBack) {
   const std::string text =
       "fecha,minutos,ppm,indicativo,qsos,correctos,errores,multiplicadores,puntuacion,ritmo\r\n"
       "2026-12-22T12:00:05,10,22,EA4ZZ,9,8,1,6,48,54\r\n"
-      "2026-12-22T12:20:05,10,22,EA4ZZ,9,8\n"             // cut short
-      "2026-12-22T12:30:05,10,22,EA4ZZ,9,8,5,6,48,54\n"   // 8 + 5 is not 9
-      "2026-12-22T12:40:05,10,-2,EA4ZZ,9,8,1,6,48,54\n"   // a negative speed
+      "2026-12-22T12:20:05,10,22,EA4ZZ,9,8\n"            // cut short
+      "2026-12-22T12:30:05,10,22,EA4ZZ,9,8,5,6,48,54\n"  // 8 + 5 is not 9
+      "2026-12-22T12:40:05,10,-2,EA4ZZ,9,8,1,6,48,54\n"  // a negative speed
       "\x01\xff garbage,,,\n"
       "\n"
       "yesterday,10,22,EA4ZZ,9,8,1,6,48,54\n"
@@ -129,8 +130,9 @@ TEST(ContestProgress, NothingWithoutRunsTheLatestRunsAndTheBest) {
   EXPECT_NE(text.find("2026-12-22 12:00   10  22 EA4ZZ         9   1    6         48      54"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("Mejor puntuaci\u00f3n 48 (2026-12-22); mejor ritmo 90 QSO por hora (2026-12-23)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("Mejor puntuaci\u00f3n 48 (2026-12-22); mejor ritmo 90 QSO por hora (2026-12-23)"),
+      std::string::npos)
       << text;
 }
 

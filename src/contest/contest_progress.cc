@@ -32,14 +32,13 @@ std::string contest_progress_text(std::string_view history_text) {
     out += format("%-16s  %3d %3d %-10s %4d %3d %4d %10d %7d\n", when.c_str(), r.minutes, r.wpm,
                   r.call.substr(0, 10).c_str(), r.qsos, r.wrong, r.multipliers, r.score, r.rate);
   }
-  const auto best = std::max_element(all.begin(), all.end(), [](const auto& a, const auto& b) {
-    return a.score < b.score;
-  });
-  const auto fastest = std::max_element(all.begin(), all.end(), [](const auto& a, const auto& b) {
-    return a.rate < b.rate;
-  });
-  out += format("\nMejor puntuaci\u00f3n %d (%s); mejor ritmo %d QSO por hora (%s)\n", best->score,
-                best->when.substr(0, 10).c_str(), fastest->rate, fastest->when.substr(0, 10).c_str());
+  const auto best = std::max_element(
+      all.begin(), all.end(), [](const auto& a, const auto& b) { return a.score < b.score; });
+  const auto fastest = std::max_element(
+      all.begin(), all.end(), [](const auto& a, const auto& b) { return a.rate < b.rate; });
+  out +=
+      format("\nMejor puntuaci\u00f3n %d (%s); mejor ritmo %d QSO por hora (%s)\n", best->score,
+             best->when.substr(0, 10).c_str(), fastest->rate, fastest->when.substr(0, 10).c_str());
   return out;
 }
 

@@ -91,10 +91,11 @@ void ContestLoop::refresh() {
   std::vector<double> times;
   for (const LoggedQso& q : log_)
     if (q.at_s > t - 600) times.push_back(q.at_s);
-  view_.rate = times.empty() ? 0
-                             : static_cast<int>(static_cast<double>(times.size()) * 3600.0 /
-                                                    std::clamp(t, 60.0, 600.0) +
-                                                0.5);
+  view_.rate =
+      times.empty()
+          ? 0
+          : static_cast<int>(
+                static_cast<double>(times.size()) * 3600.0 / std::clamp(t, 60.0, 600.0) + 0.5);
   view_.score = score.score();
   draw_contest_view(s_.screen(), view_);
   s_.console.present();
@@ -172,7 +173,8 @@ void ContestLoop::log_qso() {
   q.call = view_.call;
   q.number = view_.number;
   const Caller* c = callers_.closest(view_.call);
-  if (c != nullptr && (c == callers_.working() || match_call(view_.call, c->call) != CallMatch::none)) {
+  if (c != nullptr &&
+      (c == callers_.working() || match_call(view_.call, c->call) != CallMatch::none)) {
     q.true_call = c->call;
     q.true_number = c->serial;
   }
@@ -208,7 +210,8 @@ void ContestLoop::edit(const std::string& key) {
     if (code == scan::kRight && cur < static_cast<int>(f.size())) ++cur;
     if (code == scan::kHome) cur = 0;
     if (code == scan::kEnd) cur = static_cast<int>(f.size());
-    if (code == scan::kDelete && cur < static_cast<int>(f.size())) f.erase(static_cast<size_t>(cur), 1);
+    if (code == scan::kDelete && cur < static_cast<int>(f.size()))
+      f.erase(static_cast<size_t>(cur), 1);
     if (code == scan::kUp || code == scan::kDown) {
       view_.field = 1 - view_.field;
       view_.cursor = static_cast<int>(field().size());
@@ -226,9 +229,9 @@ void ContestLoop::edit(const std::string& key) {
     return;
   }
   const char u = upper_ascii(std::string(1, c))[0];
-  const bool fits = view_.field == 0 ? ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                                        u == '/' || u == '?')
-                                     : (u >= '0' && u <= '9');
+  const bool fits = view_.field == 0
+                        ? ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' || u == '?')
+                        : (u >= '0' && u <= '9');
   if (!fits || f.size() >= width) return;
   f.insert(static_cast<size_t>(cur), 1, u);
   ++cur;
@@ -355,7 +358,11 @@ ContestResult ContestLoop::run() {
   ScoreFacts shown{result.score, {}, result.unworked, "", ""};
   for (const LoggedQso& q : log_)
     if (!q.right()) shown.wrong.push_back(q);
-  const std::string name = cabrillo_file_name(started);
+  // Another run's log of the same minute is kept: this one takes the next number.
+  std::string name = cabrillo_file_name(started);
+  for (int n = 2; n < 100 && con.platform().files.kind(s_.folder / name) != Files::Kind::missing;
+       ++n)
+    name = cabrillo_file_name(started, n);
   const FileResult saved =
       con.platform().files.save_file(s_.folder / name, cabrillo_log(facts, log_));
   if (saved.ok()) {

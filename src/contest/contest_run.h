@@ -32,8 +32,8 @@ struct ContestOptions {
 struct ContestResult {
   std::vector<LoggedQso> log;
   ContestScore score;
-  std::string cabrillo_name;            // "" when it could not be written
-  std::vector<std::string> unworked;    // calls that called and were never logged
+  std::string cabrillo_name;          // "" when it could not be written
+  std::vector<std::string> unworked;  // calls that called and were never logged
 };
 
 // The run's minutes from `--concurso MINUTOS` ("" for the default); a value

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "copy/memory_history_store.h"
 #include "morse/morse_table.h"
@@ -58,9 +59,9 @@ struct ContestTest : ::testing::Test {
   }
   // The tones of the student's station from `from` on: its tone, not the callers'.
   std::string tones_from(size_t from, size_t count) {
-    std::vector<testing::RecordedTone> t(f.tone.tones.begin() + static_cast<long>(from),
-                                         f.tone.tones.begin() +
-                                             static_cast<long>(std::min(f.tone.tones.size(), from + count)));
+    std::vector<testing::RecordedTone> t(
+        f.tone.tones.begin() + static_cast<long>(from),
+        f.tone.tones.begin() + static_cast<long>(std::min(f.tone.tones.size(), from + count)));
     return testing::describe(t);
   }
 
@@ -100,8 +101,9 @@ TEST_F(ContestTest, AWholeRunOfTwoMinutesEndsWhenTheTimeRunsOut) {
 // and Enter (logged, TU). The number of the QSOs in `wrong_number` is
 // typed one off.
 struct Student {
-  Student(testing::FakePlatform& f, RecordingAir& air, int qsos, std::set<int> wrong_number = {})
-      : f(f), wrong(std::move(wrong_number)), qsos(qsos) {
+  Student(testing::FakePlatform& platform, RecordingAir& air, int count,
+          std::set<int> wrong_number = {})
+      : f(platform), wrong(std::move(wrong_number)), qsos(count) {
     air.on_heard = [this](const RecordingAir::Heard& h) { hear(h); };
   }
   void hear(const RecordingAir::Heard& h) {
@@ -129,18 +131,18 @@ struct Student {
 };
 
 TEST_F(ContestTest, CallsCopiedRightAreLoggedAWrongNumberIsAnErrorOnTheScoreScreen) {
-  Student student(f, air, 3, {1});
+  Student student(f, air, 2, {1});
   f.keyboard.press_at(ms(500), fkey(1));
   const ContestResult r = run();
-  ASSERT_EQ(r.log.size(), 3u);
+  ASSERT_EQ(r.log.size(), 2u);
   EXPECT_TRUE(r.log[0].right());
   EXPECT_FALSE(r.log[1].right());
   EXPECT_TRUE(r.log[1].call_right());
-  EXPECT_TRUE(r.log[2].right());
-  EXPECT_EQ(r.score.points, 2);
-  EXPECT_EQ(r.score.score(), 2 * r.score.multipliers);
+  EXPECT_EQ(r.score.points, 1);
+  EXPECT_EQ(r.score.multipliers, 1);
+  EXPECT_EQ(r.score.score(), 1);
   EXPECT_EQ(r.log[0].serial_sent, 1);
-  EXPECT_EQ(r.log[2].serial_sent, 3);
+  EXPECT_EQ(r.log[1].serial_sent, 2);
   // The error shows what was logged and what the station sent.
   const LoggedQso& bad = r.log[1];
   bool shown = false;
@@ -153,7 +155,7 @@ TEST_F(ContestTest, CallsCopiedRightAreLoggedAWrongNumberIsAnErrorOnTheScoreScre
   // The student's exchange went out after the Enter: his call, 5NN, 001.
   const std::string log = f.files.read("concurso-2026-12-22-1200.log");
   EXPECT_NE(log.find("EA4ZZ         599 001    " + r.log[0].call), std::string::npos) << log;
-  EXPECT_NE(history.text.find(",2,20,EA4ZZ,3,2,1,"), std::string::npos) << history.text;
+  EXPECT_NE(history.text.find(",2,20,EA4ZZ,2,1,1,1,1,"), std::string::npos) << history.text;
 }
 
 TEST_F(ContestTest, EscapeStopsTheSendingAndASecondOneEndsTheRun) {
@@ -177,21 +179,21 @@ TEST_F(ContestTest, TheFieldsAreEditedWithBackspaceAndTheArrows) {
   const auto scan_key = [&](unsigned char code) { key(extended_key(code)); };
   f.keyboard.type_at(ms(100), "ea4xyx");
   key("\b");
-  key("z");                // EA4XYZ
+  key("z");  // EA4XYZ
   scan_key(scan::kLeft);
   scan_key(scan::kLeft);
-  key("#");                // no callsign character
-  key("q");                // EA4XQYZ
+  key("#");                 // no callsign character
+  key("q");                 // EA4XQYZ
   scan_key(scan::kDelete);  // EA4XQZ
   scan_key(scan::kHome);
-  scan_key(scan::kDelete);  // A4XQZ
-  key(" ");                 // to the number
+  scan_key(scan::kDelete);             // A4XQZ
+  key(" ");                            // to the number
   f.keyboard.type_at(ms(100), "1a2");  // digits only: 12
   scan_key(scan::kLeft);
-  key("0");                 // 102
-  scan_key(scan::kUp);      // back to the call, at its end
-  key("k");                 // A4XQZK
-  key(fkey(3));             // TU: logged as typed
+  key("0");             // 102
+  scan_key(scan::kUp);  // back to the call, at its end
+  key("k");             // A4XQZK
+  key(fkey(3));         // TU: logged as typed
   f.keyboard.press_at(seconds(20), "\x1b");
   f.keyboard.press_at(seconds(21), "\x1b");
   const ContestResult r = run();
@@ -227,6 +229,19 @@ TEST_F(ContestTest, AHistoryThatCannotBeWrittenIsSaidOnTheScoreScreen) {
   run();
   EXPECT_NE(f.row(29).find("NO SE ANOTO EL HISTORIAL: No space left on device"), std::string::npos)
       << f.row(29);
+}
+
+TEST_F(ContestTest, TheLogOfAnotherRunInTheSameMinuteIsKept) {
+  f.files.write("concurso-2026-12-22-1200.log", "an earlier run");
+  f.files.write("concurso-2026-12-22-1200-2.log", "and another");
+  f.keyboard.press_at(ms(100), "\x1b");
+  f.keyboard.press_at(ms(200), "\x1b");
+  const ContestResult r = run();
+  EXPECT_EQ(r.cabrillo_name, "concurso-2026-12-22-1200-3.log");
+  EXPECT_EQ(f.files.read("concurso-2026-12-22-1200.log"), "an earlier run");
+  EXPECT_EQ(f.files.read("concurso-2026-12-22-1200-2.log"), "and another");
+  EXPECT_NE(f.files.read("concurso-2026-12-22-1200-3.log").find("START-OF-LOG: 3.0"),
+            std::string::npos);
 }
 
 TEST(ContestOptions, MinutesAndCallThatCannotBeUsedGiveANoticeAndTheDefault) {

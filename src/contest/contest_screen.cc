@@ -134,7 +134,8 @@ void draw_contest_log(Screen& sc, const std::vector<LoggedQso>& log) {
 void draw_score_screen(Screen& sc, const ScoreFacts& f) {
   box(sc, {3, 27});
   title(sc, "RESULTADO DEL CONCURSO");
-  at(sc, 2, 3, colour::light_green, "PUNTOS: UNO POR QSO BIEN COPIADO; MULTIPLICADORES: PREFIJOS WPX");
+  at(sc, 2, 3, colour::light_green,
+     "PUNTOS: UNO POR QSO BIEN COPIADO; MULTIPLICADORES: PREFIJOS WPX");
   const ContestScore& s = f.score;
   int row = 4;
   const auto line = [&](const std::string& label, const std::string& value) {

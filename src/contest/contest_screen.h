@@ -13,7 +13,7 @@
 namespace kv {
 
 struct ContestView {
-  std::string clock;        // "12:00:05"
+  std::string clock;  // "12:00:05"
   int seconds_left = 0;
   int qsos = 0, rate = 0, score = 0;
   int wpm = 0;

@@ -46,8 +46,9 @@ std::string command_line_help(const CommandLineSpec& spec) {
   line("--help, -h", "muestra esta ayuda y termina");
   line("--version", "muestra la version y termina");
   for (const auto& option : spec.options)
-    line(option.value_name.empty() ? std::string(option.name)
-                                   : std::string(option.name) + " " + std::string(option.value_name),
+    line(option.value_name.empty()
+             ? std::string(option.name)
+             : std::string(option.name) + " " + std::string(option.value_name),
          option.summary);
   out << "Options: --help, --version";
   for (const auto& option : spec.options) out << ", " << option.name;
