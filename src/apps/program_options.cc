@@ -33,7 +33,8 @@ constexpr std::string_view kKv37About =
 constexpr std::string_view kKv37Environment =
     "  KV_BAND   condiciones de banda de las practicas, lista separada por comas,\n"
     "            por ejemplo snr=6,qrn,qsb,qrm,bw=500,callers=3\n"
-    "  KV_COPY   1 o repaso: practica de copia\n";
+    "  KV_COPY   1 o repaso: practica de copia\n"
+    "  KV_CALL   el indicativo propio en el concurso (--concurso); por omision Q0XYZ\n";
 
 constexpr std::string_view kKv39About =
     "Modulo de emision: manipula el transceptor desde el teclado, con ocho\n"

@@ -23,7 +23,7 @@ for p in kv37 kv39 kv37hlp; do
   echo "$out" | head -n 1 | grep -q "^Uso: $p " || kv_fail "$p --help does not start with its usage: $out"
   echo "$out" | grep -q "^Options: --help, --version" || kv_fail "$p --help has no line naming the options"
   case $p in
-    kv37) vars="KV_SOUND KV_BAND KV_COPY KV_KEY" ;;
+    kv37) vars="KV_SOUND KV_BAND KV_COPY KV_CALL KV_KEY" ;;
     kv39) vars="KV_SOUND KV_KEY" ;;
     kv37hlp) vars="KV_SOUND" ;;
   esac
