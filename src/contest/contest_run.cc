@@ -7,6 +7,7 @@
 
 #include "band/morse_voice.h"
 #include "contest/contest_screen.h"
+#include "contest/keyed_sending.h"
 #include "copy/history_store.h"
 #include "platform/ticks.h"
 
@@ -31,7 +32,8 @@ class ContestLoop {
         o_(o),
         run_s_(o.minutes * 60.0),
         callers_(s.console, *s.table, caller_ranges(s.settings), o.my_call, o.minutes * 60.0,
-                 o.seed) {
+                 o.seed),
+        keyed_(o.my_call) {
     view_.wpm = std::clamp(static_cast<int>(std::lround(text_speed(s.settings.dot_ticks))),
                            kSlowestWpm, kFastestWpm);
   }
@@ -42,6 +44,7 @@ class ContestLoop {
   double now_s();
   void refresh();
   void hand_over_callers();
+  void take_keyed();
   bool handle(const std::string& key);  // false: the run ends
   void send(Sent kind, const std::string& text, const std::string& call = "");
   void step_sending();
@@ -57,6 +60,7 @@ class ContestLoop {
   const ContestOptions& o_;
   double run_s_;
   ContestCallers callers_;
+  KeyedSending keyed_;
   ContestView view_;
   std::vector<LoggedQso> log_;
   std::optional<Message> sending_;
@@ -109,6 +113,33 @@ void ContestLoop::hand_over_callers() {
     callers_.tick(t);
   for (const CallerSending& c : callers_.due(t + kLookaheadS))
     if (o_.air) o_.air->transmit(c, std::max(0.0, c.at_s - t));
+}
+
+void ContestLoop::take_keyed() {
+  if (!o_.keyed_text) return;
+  keyed_.take(o_.keyed_text(), now_s());
+  if (keyed_.keying()) callers_.student_sending(now_s());
+  const std::optional<KeyedMessage> m = keyed_.finished(now_s());
+  if (!m) return;
+  // As the F-key of the same message would.
+  switch (m->what.kind) {
+    case Sent::closing:
+      if (!view_.call.empty() && !view_.number.empty()) {
+        log_qso();
+        clear_fields();
+      }
+      break;
+    case Sent::exchange:
+      exchange_sent_for_ = m->what.call;
+      break;
+    case Sent::worked_before:
+      clear_fields();
+      break;
+    default:
+      break;
+  }
+  dirty_ = true;
+  callers_.heard(m->what, m->end_s);
 }
 
 void ContestLoop::send(Sent kind, const std::string& text, const std::string& call) {
@@ -318,6 +349,7 @@ ContestResult ContestLoop::run() {
       stop_sending();
       break;
     }
+    take_keyed();
     hand_over_callers();
     const int second = static_cast<int>(now_s());
     if (second != shown_second_ || dirty_) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct ContestOptions {
   ContestAir* air = nullptr;        // null: the callers are not heard
   HistoryStore* history = nullptr;  // null: no history line is kept
   std::string version;              // for the log's CREATED-BY
+  // With a key or paddle: the characters the key decoder completed since the
+  // last call ("" for none); never blocks. Null: no key.
+  std::function<std::string()> keyed_text;
 };
 
 struct ContestResult {

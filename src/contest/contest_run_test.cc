@@ -231,6 +231,44 @@ TEST_F(ContestTest, AHistoryThatCannotBeWrittenIsSaidOnTheScoreScreen) {
       << f.row(29);
 }
 
+TEST_F(ContestTest, WithAKeyTheDecodersTextIsSentAndLogged) {
+  // The keyer sounds the sidetone itself: the run sounds nothing. What the
+  // decoder reads is taken as the message: a CQ, then the first caller's
+  // call with the exchange, then TU once the number is typed.
+  std::vector<std::pair<int64_t, std::string>> keyed = {{ms(500), "CQ TEST EA4ZZ"}};
+  options.keyed_text = [&]() -> std::string {
+    std::string out;
+    while (!keyed.empty() && keyed.front().first <= f.clock.now()) {
+      out += keyed.front().second;
+      keyed.erase(keyed.begin());
+    }
+    return out;
+  };
+  int caller = -1;
+  std::string call;
+  air.on_heard = [&](const RecordingAir::Heard& h) {
+    const std::string& text = h.sending.text;
+    if (caller < 0) {
+      caller = h.sending.caller;
+      call = text.substr(text.rfind(' ') + 1);
+      f.keyboard.type_at(h.end + ms(200), call);
+      keyed.push_back({h.end + ms(300), call + " 5NN 001"});
+    } else if (h.sending.caller == caller && text.find("5NN") != std::string::npos) {
+      f.keyboard.press_at(h.end + ms(200), " ");
+      f.keyboard.type_at(h.end + ms(200), text.substr(text.rfind(' ') + 1));
+      keyed.push_back({h.end + ms(400), "TU EA4ZZ"});
+      caller = 1000;  // done
+    }
+  };
+  f.keyboard.press_at(seconds(60), "\x1b");
+  f.keyboard.press_at(seconds(61), "\x1b");
+  const ContestResult r = run();
+  EXPECT_TRUE(f.tone.tones.empty());
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_EQ(r.log[0].call, call);
+  EXPECT_TRUE(r.log[0].right());
+}
+
 TEST_F(ContestTest, TheLogOfAnotherRunInTheSameMinuteIsKept) {
   f.files.write("concurso-2026-12-22-1200.log", "an earlier run");
   f.files.write("concurso-2026-12-22-1200-2.log", "and another");
