@@ -39,11 +39,14 @@ int run_contest_program(int argc, char** argv, const std::string& minutes_text, 
   return run_program(argc, argv, [&](Platform& platform, const std::vector<std::string>&) {
     for (const std::string& notice : band_notices) platform.display.notice(notice);
     ContestOptions options;
-    std::string notice;
-    options.minutes = contest_minutes(minutes_text, notice);
-    if (!notice.empty()) platform.display.notice(notice);
+    // One notice for both: a terminal shows the latest under the grid.
+    std::string minutes_notice, call_notice;
+    options.minutes = contest_minutes(minutes_text, minutes_notice);
     const char* call = std::getenv("KV_CALL");
-    options.my_call = contest_call(call ? call : "", notice);
+    options.my_call = contest_call(call ? call : "", call_notice);
+    const std::string notice = minutes_notice.empty() || call_notice.empty()
+                                   ? minutes_notice + call_notice
+                                   : minutes_notice + "; " + call_notice;
     if (!notice.empty()) platform.display.notice(notice);
     options.seed = band_seed(std::getenv("KV_BAND_SEED"));
     options.version = std::string(suite_version());

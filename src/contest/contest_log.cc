@@ -43,6 +43,21 @@ int number_of(std::string_view text) {
   return n;
 }
 
+// "2026-12-23T17:14:05", every digit a digit.
+bool is_iso_time(std::string_view t) {
+  constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:dd";
+  if (t.size() != kForm.size()) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (kForm[i] == 'd' ? !is_digit(t[i]) : t[i] != kForm[i]) return false;
+  return true;
+}
+
+bool is_call(std::string_view c) {
+  return !c.empty() && c.size() <= 12 && std::all_of(c.begin(), c.end(), [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || is_digit(ch) || ch == '/';
+  });
+}
+
 std::vector<std::string_view> split_commas(std::string_view line) {
   std::vector<std::string_view> out;
   for (size_t from = 0;;) {
@@ -181,7 +196,9 @@ std::vector<ContestRecord> parse_contest_history(std::string_view text) {
     from = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> f = split_commas(line);
-    if (f.size() != 10 || f[0].size() != 19 || f[0][10] != 'T' || f[3].empty()) continue;
+    // What a damaged file holds never reaches the terminal: times and calls
+    // are read only in their own form.
+    if (f.size() != 10 || !is_iso_time(f[0]) || !is_call(f[3])) continue;
     int n[8] = {};
     bool ok = true;
     for (size_t i = 1, k = 0; i < f.size(); ++i) {

@@ -112,6 +112,8 @@ TEST(ContestHistory, DamagedLinesAreSkippedTheRestReadBack) {
       "\x01\xff garbage,,,\n"
       "\n"
       "yesterday,10,22,EA4ZZ,9,8,1,6,48,54\n"
+      "2026-12-22T12:\x1b[2J,10,22,EA4ZZ,9,8,1,6,48,54\n"  // no time: never to the terminal
+      "2026-12-22T12:00:05,10,22,EA\x1b]0;X,9,8,1,6,48,54\n"
       "2026-12-23T09:00:00,2,18,Q0XYZ,3,3,0,3,9,90";  // no line end at the end
   const std::vector<ContestRecord> runs = parse_contest_history(text);
   ASSERT_EQ(runs.size(), 2u);

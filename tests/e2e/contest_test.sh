@@ -140,8 +140,12 @@ out=$(XDG_DATA_HOME="$data" "$KV37" --progreso) || kv_fail "--progreso failed"
 echo "$out" | grep -qF "Concursos (kv37 --concurso): 3" || kv_fail "--progreso said: $out"
 echo "$out" | grep -qF "Todavía no hay historial de copia." || kv_fail "--progreso lost the copy part: $out"
 
-# A number of minutes that cannot be used says so and the run is of ten.
-kv_start badmin 100 35 "$run_dir" env KV_SOUND=none XDG_DATA_HOME="$data" "$KV37" --concurso 0
+# Minutes and a call that cannot be used say so once; the run is of ten
+# minutes for the home call.
+kv_start badmin 100 35 "$run_dir" env KV_SOUND=none XDG_DATA_HOME="$data" KV_CALL="EA 4" \
+  "$KV37" --concurso 0
+kv_wait_for badmin "no son minutos"
+kv_wait_for badmin "no es un indicativo"
 kv_wait_for badmin "CONCURSO DE 10 MINUTOS - Q0XYZ"
 end_run badmin
 leave badmin
