@@ -274,6 +274,7 @@ bool ContestLoop::handle(const std::string& key) {
     if (sending_) {
       stop_sending();
       escape_armed_ = true;
+      view_.status = "EMISION DETENIDA; ESC OTRA VEZ TERMINA EL CONCURSO";
       return true;
     }
     if (escape_armed_) return false;
