@@ -280,7 +280,7 @@ void ContestCallers::heard(const StudentMessage& m, double end_s) {
     }
     case Sent::query:
     case Sent::again: {
-      if (Caller* w = const_cast<Caller*>(working())) {
+      if (Caller* w = working_caller()) {
         const std::string number = number_text(w->serial, rng_.chance(0.4));
         send(*w, rng_.chance(0.5) ? "5NN " + number + " " + number : number + " " + number,
              end_s + reaction_s());
@@ -290,10 +290,10 @@ void ContestCallers::heard(const StudentMessage& m, double end_s) {
       break;
     }
     case Sent::worked_before: {
-      if (Caller* w = const_cast<Caller*>(working())) w->state = Caller::State::gone;
-      if (Caller* c = const_cast<Caller*>(closest(m.call));
-          c != nullptr && match_call(m.call, c->call) == CallMatch::exact)
-        c->state = Caller::State::gone;
+      if (Caller* w = working_caller()) w->state = Caller::State::gone;
+      for (Caller& c : callers_)
+        if (c.state == Caller::State::calling && match_call(m.call, c.call) == CallMatch::exact)
+          c.state = Caller::State::gone;
       each_calling([&](Caller& c) { call_again(c, end_s); });
       break;
     }
@@ -325,6 +325,12 @@ std::vector<CallerSending> ContestCallers::due(double until_s) {
 
 const Caller* ContestCallers::working() const {
   for (const Caller& c : callers_)
+    if (c.state == Caller::State::working) return &c;
+  return nullptr;
+}
+
+Caller* ContestCallers::working_caller() {
+  for (Caller& c : callers_)
     if (c.state == Caller::State::working) return &c;
   return nullptr;
 }

@@ -107,6 +107,7 @@ class ContestCallers {
 
  private:
   Caller& add_caller();
+  Caller* working_caller();
   void send(Caller& c, std::string text, double at_s);
   void call_again(Caller& c, double after_s, bool spends_patience = true);
   void answer_with_exchange(Caller& c, double after_s);

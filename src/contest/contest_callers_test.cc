@@ -143,6 +143,22 @@ TEST(ContestCallers, APartlyRightCallIsRepeatedAskedOrCorrectedWithTheExchange) 
   EXPECT_GT(unnoticed, 0);
 }
 
+TEST(ContestCallers, WorkedBeforeSendsTheStationAwayAndTheOthersCallAgain) {
+  Band b(3);
+  b.callers.heard({Sent::cq, ""}, 2.0);
+  b.until(12);
+  const Caller c = b.caller(0);
+  b.callers.heard({Sent::exchange, c.call}, 14.0);
+  b.until(30);
+  ASSERT_NE(b.callers.working(), nullptr);
+  b.callers.heard({Sent::worked_before, c.call}, 32.0);
+  EXPECT_EQ(b.callers.working(), nullptr);
+  EXPECT_EQ(b.caller(c.id).state, Caller::State::gone);
+  EXPECT_FALSE(b.caller(c.id).worked);
+  const std::vector<CallerSending> after = b.until(60);
+  EXPECT_EQ(first_of(after, c.id), nullptr);
+}
+
 TEST(ContestCallers, AWrongCallGetsNoAnswerOrAnotherCaller) {
   int silent = 0, other = 0;
   for (uint64_t seed = 1; seed <= 40; ++seed) {
