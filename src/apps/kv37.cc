@@ -21,13 +21,11 @@ int main(int argc, char** argv) {
   std::string contest_minutes;
   if (auto status = kv::read_program_command_line(
           kv::Program::kv37, argc, argv, args,
-          {{"--progreso",
-            "muestra el progreso de la practica de copia (KV_COPY) y de los concursos",
+          {{"--progreso", "muestra el progreso de la copia (KV_COPY) y de los concursos",
             [](std::ostream& out, std::ostream& err) {
               return kv::print_progress_report(out, err, kv::contest_progress_section());
             }},
-           {"--concurso",
-            "concurso de MINUTOS (10 si no se dan): usted llama CQ y trabaja a quienes le llaman",
+           {"--concurso", "concurso simulado de MINUTOS (10): usted llama CQ",
             [&](std::ostream&, std::ostream&) {
               return kv::run_contest_program(argc, argv, contest_minutes, band_mixer, band_setting,
                                              band_notices);
