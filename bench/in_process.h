@@ -23,6 +23,7 @@ class RecordingTone : public ToneOutput {
   void drain() override { real_.drain(); }
   void release() override { real_.release(); }
   void reacquire() override { real_.reacquire(); }
+  void use_profile(SoundProfile profile) override { real_.use_profile(profile); }
 
   std::vector<ToneRequest> requests;
   std::function<void(const ToneRequest&)> before, after;  // around each request

@@ -21,10 +21,10 @@ std::filesystem::path history_from_env() {
 
 }  // namespace
 
-int print_progress_report(std::ostream& out, std::ostream& err) {
+int print_progress_report(std::ostream& out, std::ostream& err, std::string_view more) {
   RealFiles files;
   FileHistoryStore store(files, history_from_env());
-  return print_progress(out, err, store);
+  return print_progress(out, err, store, more);
 }
 
 CopyWiring::CopyWiring(Platform& platform, KeyedInput* key) {

@@ -12,8 +12,9 @@
 
 namespace kv {
 
-// `kv37 --progreso`: prints the progress report and gives the exit status.
-int print_progress_report(std::ostream& out, std::ostream& err);
+// `kv37 --progreso`: prints the progress report, with `more` after the
+// copy's part, and gives the exit status.
+int print_progress_report(std::ostream& out, std::ostream& err, std::string_view more = {});
 
 // What KV_COPY asks for, with the history file in place. An unusable value
 // gives one notice on `display` and leaves the drills as they are. Echo

@@ -33,7 +33,8 @@ constexpr std::string_view kKv37About =
 constexpr std::string_view kKv37Environment =
     "  KV_BAND   condiciones de banda de las prácticas, lista separada por comas,\n"
     "            por ejemplo snr=6,qrn,qsb,qrm,bw=500,callers=3\n"
-    "  KV_COPY   1 o repaso: práctica de copia\n";
+    "  KV_COPY   1, repaso, koch, koch:N o eco: práctica de copia, curso Koch o eco\n"
+    "  KV_CALL   el indicativo propio en el concurso (--concurso); por omisión Q0XYZ\n";
 
 constexpr std::string_view kKv39About =
     "Módulo de emisión: manipula el transceptor desde el teclado, con ocho\n"

@@ -43,8 +43,10 @@ BandScene::BandScene(const BandSetting& setting, int tone_hz, uint64_t seed,
     noise_input_ = noise_rms_ * input_per_output;
   }
   if (setting_.qrn > 0) crashes_.emplace(rng_.fork(), setting_.qrn, kSignalRms, input_per_output);
-  if (setting_.qsb_s > 0) wanted_qsb_.emplace(rng_.fork(), 1.0 / setting_.qsb_s);
-  if (setting_.flutter) wanted_flutter_.emplace(rng_.fork(), flutter_hz(rng_));
+  if (setting_.qsb_s > 0 && !setting_.steady_tones)
+    wanted_qsb_.emplace(rng_.fork(), 1.0 / setting_.qsb_s);
+  if (setting_.flutter && !setting_.steady_tones)
+    wanted_flutter_.emplace(rng_.fork(), flutter_hz(rng_));
   if (!setting_.qrm) qrm_.clear();
   qrm_pause_ = static_cast<int64_t>(rng_.uniform(2, 12) * kFs);
 

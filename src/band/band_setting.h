@@ -20,6 +20,9 @@ struct BandSetting {
   bool qrm = false;      // another station now and then
   int callers = 0;       // pile-up callers at once, 0 (one) or 2..5
   bool on = false;       // at least one item was read
+  // The output's own tones are the operator's sending (the contest), heard
+  // as a sidetone: no fading on them. Not read from KV_BAND.
+  bool steady_tones = false;
 
   bool operator==(const BandSetting&) const = default;
 };

@@ -137,20 +137,21 @@ std::string progress_text(std::string_view history_text) {
   return out;
 }
 
-int print_progress(std::ostream& out, const std::string& history_text) {
-  out << progress_text(history_text) << koch_progress_text(history_text);
+int print_progress(std::ostream& out, const std::string& history_text, std::string_view more) {
+  out << progress_text(history_text) << koch_progress_text(history_text) << more;
   out.flush();
   return 0;
 }
 
-int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store) {
+int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store,
+                   std::string_view more) {
   std::string text, error;
   if (!store.read(text, error)) {
     err << "kv37: no se puede leer el historial de copia " << error << "\n";
     err.flush();
     return 1;
   }
-  return print_progress(out, text);
+  return print_progress(out, text, more);
 }
 
 }  // namespace kv

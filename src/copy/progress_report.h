@@ -16,10 +16,13 @@ inline constexpr size_t kWeakSessions = 10;   // sessions the weak characters ar
 
 std::string progress_text(std::string_view history_text);
 
-// Writes progress_text() to `out`; returns the exit status, 0.
-int print_progress(std::ostream& out, const std::string& history_text);
+// Writes progress_text() and the Koch course's part to `out`, then `more`
+// (the report's other parts, such as the contest runs'); returns the exit
+// status, 0.
+int print_progress(std::ostream& out, const std::string& history_text, std::string_view more = {});
 // The report of the history in `store`; a history that cannot be read is
 // told on `err`, naming the file and the reason, with the exit status 1.
-int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store);
+int print_progress(std::ostream& out, std::ostream& err, HistoryStore& store,
+                   std::string_view more = {});
 
 }  // namespace kv

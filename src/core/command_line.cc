@@ -45,7 +45,11 @@ std::string command_line_help(const CommandLineSpec& spec) {
   };
   line("--help, -h", "muestra esta ayuda y termina");
   line("--version", "muestra la versi\u00f3n y termina");
-  for (const auto& option : spec.options) line(option.name, option.summary);
+  for (const auto& option : spec.options)
+    line(option.value_name.empty()
+             ? std::string(option.name)
+             : std::string(option.name) + " " + std::string(option.value_name),
+         option.summary);
   if (!spec.environment.empty()) out << "\nVariables de entorno:\n" << spec.environment << "\n";
   return out.str();
 }
@@ -57,7 +61,8 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
   positional.clear();
   bool help = false, version = false, options_end = false;
   const CommandOption* chosen = nullptr;
-  for (const auto& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options_end || arg.size() < 2 || arg[0] != '-') {
       positional.push_back(arg);
     } else if (arg == "--") {
@@ -68,6 +73,12 @@ std::optional<int> read_command_line(const CommandLineSpec& spec,
       version = true;
     } else if (const CommandOption* option = find_option(spec, arg)) {
       if (chosen == nullptr) chosen = option;
+      const bool takes_value = option->value != nullptr && i + 1 < args.size() &&
+                               !args[i + 1].empty() && args[i + 1][0] != '-';
+      if (takes_value) {
+        ++i;
+        if (chosen == option) *option->value = args[i];
+      }
     } else {
       return refuse(spec, "opci\u00f3n desconocida: " + arg, err);
     }

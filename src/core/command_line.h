@@ -19,6 +19,10 @@ struct CommandOption {
   std::string_view name;     // "--init"
   std::string_view summary;  // one Spanish line for --help, with its accents
   std::function<int(std::ostream& out, std::ostream& err)> run;
+  // An option with an optional value after it ("--concurso 2"): the next
+  // argument, unless it begins with '-', is stored in *value before run.
+  std::string_view value_name = {};  // "[MINUTOS]", for --help
+  std::string* value = nullptr;
 };
 
 struct CommandLineSpec {

@@ -99,6 +99,44 @@ TEST_F(CommandLineTest, AnOptionOfTheProgramRunsAndGivesTheStatus) {
   EXPECT_EQ(init_runs, 1);
 }
 
+TEST_F(CommandLineTest, AnOptionTakesTheValueAfterItUnlessItIsAnotherOption) {
+  std::string value, ran_with;
+  CommandLineSpec with_value = spec();
+  with_value.options.push_back({"--run", "corre MINUTOS",
+                                [&](std::ostream&, std::ostream&) {
+                                  ran_with = value;
+                                  return 0;
+                                },
+                                "[MINUTOS]", &value});
+  const auto status_of = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    std::ostringstream out, err;
+    value.clear();
+    ran_with = "(not run)";
+    return read_command_line(with_value, args, positional, out, err);
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string value;
+  } cases[] = {
+      {{"--run"}, 0, ""},
+      {{"--run", "2"}, 0, "2"},
+      {{"--run", "2", "FILE"}, 0, "2"},   // the program's own argument, as before
+      {{"--run", "--", "2"}, 0, ""},      // after "--" it is an argument
+      {{"--run", "-3"}, 2, "(not run)"},  // an unknown option, not a value
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(status_of(c.args), std::optional<int>(c.status)) << c.args.back();
+    EXPECT_EQ(ran_with, c.value) << c.args.back();
+  }
+  // Too many: the value the option took does not count as one.
+  EXPECT_EQ(status_of({"--run", "2", "A", "B"}), std::optional<int>(2));
+  EXPECT_NE(command_line_help(with_value).find("  --run [MINUTOS]  corre MINUTOS\n"),
+            std::string::npos)
+      << command_line_help(with_value);
+}
+
 TEST_F(CommandLineTest, WhatIsNotUnderstoodIsOneLineAndTheUsageWithTwo) {
   struct Case {
     std::vector<std::string> args;

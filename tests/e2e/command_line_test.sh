@@ -36,7 +36,7 @@ for p in kv37 kv39 kv37hlp; do
     sort -u | tr '\n' ' ')
   [ -z "$words" ] || kv_fail "$p --help spells without accents: $words"
   case $p in
-    kv37) vars="KV_SOUND KV_BAND KV_COPY KV_KEY" ;;
+    kv37) vars="KV_SOUND KV_BAND KV_COPY KV_CALL KV_KEY" ;;
     kv39) vars="KV_SOUND KV_KEY" ;;
     kv37hlp) vars="KV_SOUND" ;;
   esac

@@ -1,0 +1,69 @@
+#include "apps/contest_wiring.h"
+
+#include <cstdlib>
+
+#include "apps/real_platform.h"
+#include "band/band_conditions.h"
+#include "contest/band_air.h"
+#include "contest/contest_progress.h"
+#include "contest/contest_run.h"
+#include "copy/history_store.h"
+#include "core/command_line.h"
+#include "core/settings_file.h"
+#include "morse/morse_table.h"
+#include "platform/real_files.h"
+
+namespace kv {
+
+namespace {
+
+std::filesystem::path contest_history_from_env() {
+  const std::filesystem::path copy =
+      history_file(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  return copy.empty() ? copy : copy.parent_path() / "concurso.csv";
+}
+
+}  // namespace
+
+std::string contest_progress_section() {
+  const std::filesystem::path file = contest_history_from_env();
+  if (file.empty()) return {};
+  RealFiles files;
+  FileHistoryStore store(files, file);
+  return contest_progress_text(store.read_all());
+}
+
+int run_contest_program(int argc, char** argv, const std::string& minutes_text, BandMixer& mixer,
+                        const BandSetting& band, const std::vector<std::string>& band_notices) {
+  ToneRenderer::set_program_mix(&mixer);
+  return run_program(argc, argv, [&](Platform& platform, const std::vector<std::string>&) {
+    for (const std::string& notice : band_notices) platform.display.notice(notice);
+    ContestOptions options;
+    // One notice for both: a terminal shows the latest under the grid.
+    std::string minutes_notice, call_notice;
+    options.minutes = contest_minutes(minutes_text, minutes_notice);
+    const char* call = std::getenv("KV_CALL");
+    options.my_call = contest_call(call ? call : "", call_notice);
+    const std::string notice = minutes_notice.empty() || call_notice.empty()
+                                   ? minutes_notice + call_notice
+                                   : minutes_notice + "; " + call_notice;
+    if (!notice.empty()) platform.display.notice(notice);
+    std::vector<std::string> seed_notices;
+    options.seed = band_seed(std::getenv("KV_BAND_SEED"), seed_notices);
+    for (const std::string& n : seed_notices) platform.display.notice(n);
+    options.version = std::string(suite_version());
+
+    Console console(platform);
+    Session session(console, practice_table());
+    session.settings = load_settings(platform.files, ".");
+    FileHistoryStore store(platform.files, contest_history_from_env());
+    if (!store.file().empty()) options.history = &store;
+    BandAir air(mixer, platform.tone);
+    options.air = &air;
+    BandConditions conditions(mixer, contest_band_setting(band), options.seed);
+    conditions.run(session, [&](Session& s) { run_contest(s, options); });
+    return 0;
+  });
+}
+
+}  // namespace kv
