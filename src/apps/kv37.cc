@@ -1,10 +1,7 @@
-#include <cstdlib>
-#include <optional>
-
+#include "apps/band_wiring.h"
 #include "apps/copy_wiring.h"
 #include "apps/program_options.h"
 #include "apps/real_platform.h"
-#include "band/band_conditions.h"
 #include "morse/morse_table.h"
 #include "shell/practice_program.h"
 
@@ -16,26 +13,17 @@ int main(int argc, char** argv) {
             kv::print_progress_report}})) {
     return *status;
   }
-  // Band conditions (KV_BAND) lie over every output's sound; the mixer is
-  // never destroyed, so no audio thread can outlive it, however the program ends.
-  static kv::BandMixer& band_mixer = *new kv::BandMixer;
-  std::vector<std::string> band_notices;
-  const char* band_env = std::getenv("KV_BAND");
-  const kv::BandSetting band_setting =
-      kv::parse_band_setting(band_env ? band_env : "", band_notices);
-  if (band_setting.on) kv::ToneRenderer::set_program_mix(&band_mixer);
-  return kv::run_program(argc, argv, [&](kv::Platform& platform, const std::vector<std::string>&) {
-    for (const std::string& notice : band_notices) platform.display.notice(notice);
-    kv::PracticeDrills drills = kv::suite_drills();
-    const kv::CopyWiring copy(platform);
-    copy.apply(drills);
-    std::optional<kv::BandConditions> band;
-    if (band_setting.on)
-      band.emplace(band_mixer, band_setting, kv::band_seed(std::getenv("KV_BAND_SEED")));
-    if (kv::BandConditions* b = band ? &*band : nullptr) {
-      drills = {kv::with_band(b, drills.random_series), kv::with_band(b, drills.callsigns),
-                kv::with_band(b, drills.word_listening), kv::with_band(b, drills.qso)};
-    }
-    return kv::run_practice_program(platform, drills, kv::practice_table());
-  });
+  // Band conditions lie over every output's sound, so they are read first.
+  kv::BandWiring band;
+  return kv::run_program(
+      argc, argv,
+      [&](kv::Platform& platform, const std::vector<std::string>&) {
+        band.show_notices(platform.display);
+        kv::PracticeDrills drills = kv::suite_drills();
+        const kv::CopyWiring copy(platform);
+        copy.apply(drills);
+        band.apply(drills);
+        return kv::run_practice_program(platform, drills, kv::practice_table());
+      },
+      band.mix());
 }

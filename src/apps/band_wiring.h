@@ -1,17 +1,23 @@
-// The band conditions of one kv37 run: turns the mixer on while a drill or
-// the simulator runs and off when it returns, makes the other stations' texts
+// kv37's band conditions (KV_BAND, KV_BAND_SEED) from its surroundings.
+//
+// BandConditions, for one kv37 run: turns the mixer on while a drill or the
+// simulator runs and off when it returns, makes the other stations' texts
 // the way the simulator makes its own, and brings the other callers of a
 // pile-up in and out. Its own seeded generator draws everything, so the
 // drills' draws, screens and timing stay as without it.
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "band/band_mixer.h"
 #include "band/band_random.h"
 #include "band/band_setting.h"
 #include "core/band_events.h"
+#include "platform/ports.h"
+#include "shell/practice_program.h"
 
 namespace kv {
 
@@ -19,7 +25,7 @@ struct QsoCast;
 
 class BandConditions final : public BandEvents {
  public:
-  // `mixer` must be the program's render mix (ToneRenderer::set_program_mix).
+  // `mixer` must be the mix the program's tone output adds to its tones.
   BandConditions(BandMixer& mixer, const BandSetting& setting, uint64_t seed);
 
   // Runs `drill` with the band on from its start, at the tone the settings
@@ -46,5 +52,25 @@ class BandConditions final : public BandEvents {
 
 // `drill` under `band`, or `drill` itself when band is null.
 std::function<void(Session&)> with_band(BandConditions* band, std::function<void(Session&)> drill);
+
+// What KV_BAND asks for, read before the tone output is made: an unusable
+// value gives its notices on the display and the band stays off.
+class BandWiring {
+ public:
+  BandWiring();
+  // The mix the tone output adds to its tones, or null with the band off.
+  // It is never destroyed, so no audio thread can outlive it, however the
+  // program ends.
+  RenderMix* mix() const { return setting_.on ? &mixer_ : nullptr; }
+  void show_notices(Display& display) const;
+  // Puts the drills and the simulator under the band when it is on.
+  void apply(PracticeDrills& drills);
+
+ private:
+  BandMixer& mixer_;
+  BandSetting setting_;
+  std::vector<std::string> notices_;
+  std::optional<BandConditions> band_;
+};
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "band/band_conditions.h"
+#include "apps/band_wiring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +160,23 @@ void BandConditions::pileup_dx_answers() {
 std::function<void(Session&)> with_band(BandConditions* band, std::function<void(Session&)> drill) {
   if (band == nullptr) return drill;
   return [band, drill = std::move(drill)](Session& s) { band->run(s, drill); };
+}
+
+BandWiring::BandWiring() : mixer_(*new BandMixer) {
+  const char* value = std::getenv("KV_BAND");
+  setting_ = parse_band_setting(value ? value : "", notices_);
+}
+
+void BandWiring::show_notices(Display& display) const {
+  for (const std::string& notice : notices_) display.notice(notice);
+}
+
+void BandWiring::apply(PracticeDrills& drills) {
+  if (!setting_.on) return;
+  band_.emplace(mixer_, setting_, band_seed(std::getenv("KV_BAND_SEED")));
+  BandConditions* b = &*band_;
+  drills = {with_band(b, drills.random_series), with_band(b, drills.callsigns),
+            with_band(b, drills.word_listening), with_band(b, drills.qso)};
 }
 
 }  // namespace kv
