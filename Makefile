@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build run test test-sanitize deps bench fuzz clean format format-check configure install package
+.PHONY: all build run test test-sanitize deps bench fuzz clean format format-check include-check configure install package
 
 all: build
 
@@ -66,6 +66,10 @@ format:
 # Fails, naming the lines, when a file differs from what `make format` writes.
 format-check:
 	clang-format --dry-run -Werror $(FORMAT_FILES)
+
+# Fails, naming the lines, when an include goes up a layer (HACKING.md).
+include-check:
+	./.ci/check-includes
 
 clean:
 	rm -rf build build-*
