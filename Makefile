@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build programs run test test-package test-sanitize deps bench fuzz clean format format-check include-check configure install package
+.PHONY: all build programs run test test-package test-clang test-sanitize deps bench fuzz clean format format-check include-check configure install package
 
 all: build
 
@@ -57,6 +57,10 @@ test: deps
 test-package: deps
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && KV_INSTALL_ON_MACHINE=1 ctest --output-on-failure --timeout 900 -L package
+
+# The same tests built with clang, warnings as errors.
+test-clang:
+	$(MAKE) test BUILD=build-clang CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DKV_WERROR=ON"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
