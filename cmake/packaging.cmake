@@ -51,6 +51,8 @@ install(FILES data/settings.005 data/KV37.HLP DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${kv_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${kv_changelog} ${CMAKE_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages the README points to, where its links find them.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kv37)
