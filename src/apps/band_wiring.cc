@@ -162,7 +162,17 @@ std::function<void(Session&)> with_band(BandConditions* band, std::function<void
   return [band, drill = std::move(drill)](Session& s) { band->run(s, drill); };
 }
 
-BandWiring::BandWiring() : mixer_(*new BandMixer) {
+namespace {
+
+// Never destroyed, so no audio thread can outlive it, however the program ends.
+BandMixer& program_mixer() {
+  static BandMixer& mixer = *new BandMixer;
+  return mixer;
+}
+
+}  // namespace
+
+BandWiring::BandWiring() : mixer_(program_mixer()) {
   const char* value = std::getenv("KV_BAND");
   setting_ = parse_band_setting(value ? value : "", notices_);
 }

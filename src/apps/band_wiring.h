@@ -58,9 +58,8 @@ std::function<void(Session&)> with_band(BandConditions* band, std::function<void
 class BandWiring {
  public:
   BandWiring();
-  // The mix the tone output adds to its tones, or null with the band off.
-  // It is never destroyed, so no audio thread can outlive it, however the
-  // program ends.
+  // The mix the tone output adds to its tones, or null with the band off;
+  // one for the program, never destroyed.
   RenderMix* mix() const { return setting_.on ? &mixer_ : nullptr; }
   void show_notices(Display& display) const;
   // Puts the drills and the simulator under the band when it is on.
