@@ -51,6 +51,8 @@ install(FILES data/settings.005 data/KV37.HLP DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${kv_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${kv_changelog} ${CMAKE_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages the README points to, where its links find them.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kv37)
@@ -76,7 +78,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 include(CPack)
 
 # The manual pages, `cmake --install`, and the Debian package installed on
-# this machine: that one runs alone, and is skipped without root or sudo.
+# this machine: that one runs alone, only from `make test-package`, and is
+# skipped without root or sudo.
 set(kv_package_env "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 add_test(NAME package.man_pages COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/man_pages_test.sh)
 add_test(NAME package.install COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh)

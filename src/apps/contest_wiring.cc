@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "apps/real_platform.h"
-#include "band/band_conditions.h"
 #include "contest/band_air.h"
 #include "contest/contest_progress.h"
 #include "contest/contest_run.h"
@@ -33,11 +32,12 @@ std::string contest_progress_section() {
   return contest_progress_text(store.read_all());
 }
 
-int run_contest_program(int argc, char** argv, const std::string& minutes_text, BandMixer& mixer,
-                        const BandSetting& band, const std::vector<std::string>& band_notices) {
-  ToneRenderer::set_program_mix(&mixer);
-  return run_program(argc, argv, [&](Platform& platform, const std::vector<std::string>&) {
-    for (const std::string& notice : band_notices) platform.display.notice(notice);
+int run_contest_program(int argc, char** argv, const std::string& minutes_text,
+                        const BandWiring& band) {
+  // The callers sound through the band's mixer even with the band off.
+  BandMixer& mixer = band.mixer();
+  const ProgramBody body = [&](Platform& platform, const std::vector<std::string>&) {
+    band.show_notices(platform.display, /*with_seed=*/true);
     ContestOptions options;
     // One notice for both: a terminal shows the latest under the grid.
     std::string minutes_notice, call_notice;
@@ -48,9 +48,7 @@ int run_contest_program(int argc, char** argv, const std::string& minutes_text, 
                                    ? minutes_notice + call_notice
                                    : minutes_notice + "; " + call_notice;
     if (!notice.empty()) platform.display.notice(notice);
-    std::vector<std::string> seed_notices;
-    options.seed = band_seed(std::getenv("KV_BAND_SEED"), seed_notices);
-    for (const std::string& n : seed_notices) platform.display.notice(n);
+    options.seed = band.seed();
     options.version = std::string(suite_version());
 
     Console console(platform);
@@ -60,10 +58,11 @@ int run_contest_program(int argc, char** argv, const std::string& minutes_text, 
     if (!store.file().empty()) options.history = &store;
     BandAir air(mixer, platform.tone);
     options.air = &air;
-    BandConditions conditions(mixer, contest_band_setting(band), options.seed);
+    BandConditions conditions(mixer, contest_band_setting(band.setting()), options.seed);
     conditions.run(session, [&](Session& s) { run_contest(s, options); });
     return 0;
-  });
+  };
+  return run_program(argc, argv, body, &mixer);
 }
 
 }  // namespace kv

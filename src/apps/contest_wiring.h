@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "band/band_mixer.h"
-#include "band/band_setting.h"
+#include "apps/band_wiring.h"
 
 namespace kv {
 
 // `kv37 --concurso [MINUTOS]`: the run on the real platform; the exit status.
-int run_contest_program(int argc, char** argv, const std::string& minutes_text, BandMixer& mixer,
-                        const BandSetting& band, const std::vector<std::string>& band_notices);
+int run_contest_program(int argc, char** argv, const std::string& minutes_text,
+                        const BandWiring& band);
 
 // The contest runs' part of `kv37 --progreso`.
 std::string contest_progress_section();

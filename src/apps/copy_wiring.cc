@@ -7,8 +7,8 @@
 #include "copy/koch_course.h"
 #include "copy/progress_report.h"
 #include "drills/copy_drills.h"
-#include "drills/koch_drill.h"
 #include "drills/echo_drills.h"
+#include "drills/koch_drill.h"
 #include "platform/real_files.h"
 
 namespace kv {

@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
       [&](kv::Platform& platform, const auto&) {
         return kv::run_help_viewer(platform, files, ".", limit, installed);
       },
-      /*sound=*/false);
+      /*mix=*/nullptr, /*sound=*/false);
 }

@@ -125,7 +125,7 @@ std::string for_terminal(std::string_view text) {
 
 }  // namespace
 
-int run_program(int argc, char** argv, const ProgramBody& body, bool sound) {
+int run_program(int argc, char** argv, const ProgramBody& body, RenderMix* mix, bool sound) {
   std::setlocale(LC_ALL, "");
   install_stop_handlers();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -135,7 +135,7 @@ int run_program(int argc, char** argv, const ProgramBody& body, bool sound) {
   {
     const char* env = std::getenv("KV_SOUND");
     std::string notice;
-    auto tone = open_tone_output(!sound ? "none" : env ? env : "", notice);
+    auto tone = open_tone_output(!sound ? "none" : env ? env : "", notice, mix);
     Terminal terminal;
     terminal.set_resume_hook([] {
       if (int sig = g_deferred_signal; sig != 0) end_by_signal(sig);

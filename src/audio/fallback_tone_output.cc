@@ -60,10 +60,11 @@ std::string FallbackToneOutput::silent_notice(const std::string& why) {
 }
 
 FallbackToneOutput::FallbackToneOutput(std::unique_ptr<DeviceToneOutput> device,
-                                       std::unique_ptr<DeviceReopener> reopener, PaceClock& clock)
+                                       std::unique_ptr<DeviceReopener> reopener, PaceClock& clock,
+                                       RenderMix* mix)
     : clock_(clock), device_(std::move(device)), reopener_(std::move(reopener)) {
   if (!device_) {
-    paced_.emplace(clock_, nullptr);
+    paced_.emplace(clock_, nullptr, PacedToneOutput::kDefaultLeadSamples, ToneRenderer(mix));
     reopener_->start();
   }
 }

@@ -62,8 +62,10 @@ class FallbackToneOutput final : public RealToneOutput {
       "Vuelve el sonido: el dispositivo de sonido responde otra vez.";
 
   // `device` null: none opened, and the user has been told why already.
+  // `mix` is the one the devices add to the tones (see ToneRenderer), or null.
   FallbackToneOutput(std::unique_ptr<DeviceToneOutput> device,
-                     std::unique_ptr<DeviceReopener> reopener, PaceClock& clock);
+                     std::unique_ptr<DeviceReopener> reopener, PaceClock& clock,
+                     RenderMix* mix = nullptr);
   ~FallbackToneOutput() override;
 
   void set_notice(std::function<void(std::string_view)> notice) override;

@@ -74,7 +74,7 @@ void PacedToneOutput::wait_until_sample(int64_t sample) {
 ToneRenderer PacedToneOutput::take_renderer() {
   catch_up();
   ToneRenderer taken = std::move(renderer_);
-  renderer_ = ToneRenderer();
+  renderer_ = ToneRenderer(taken.mix());
   base_ns_ = clock_.now_ns();
   base_sample_ = 0;
   return taken;

@@ -29,8 +29,9 @@ constexpr std::chrono::milliseconds kRetryPeriod{1000};
 // Silent output paced in real time, recorded when there is a WAV file.
 class PacedOutput final : public RealToneOutput {
  public:
-  explicit PacedOutput(std::unique_ptr<WavWriter> wav)
-      : wav_(std::move(wav)), paced_(clock_, wav_.get()) {}
+  PacedOutput(std::unique_ptr<WavWriter> wav, RenderMix* mix)
+      : wav_(std::move(wav)),
+        paced_(clock_, wav_.get(), PacedToneOutput::kDefaultLeadSamples, ToneRenderer(mix)) {}
 
   void set_notice(std::function<void(std::string_view)> notice) override {
     notice_ = std::move(notice);
@@ -101,7 +102,8 @@ class PortAudioRetries {
 // The device the choice names: the sound server when one answers (unless
 // PortAudio is asked for), else PortAudio. `retries` null: this is the
 // first try.
-std::unique_ptr<DeviceToneOutput> open_device(const SoundChoice& choice, std::string& error,
+std::unique_ptr<DeviceToneOutput> open_device(const SoundChoice& choice, RenderMix* mix,
+                                              std::string& error,
                                               PortAudioRetries* retries = nullptr) {
   bool answered = false;
   auto server_answers = [&] {
@@ -111,29 +113,30 @@ std::unique_ptr<DeviceToneOutput> open_device(const SoundChoice& choice, std::st
   };
   switch (choice.kind) {
     case SoundChoice::Kind::kPulse:
-      return open_pulse_output(error, answered);
+      return open_pulse_output(error, answered, mix);
     case SoundChoice::Kind::kPortAudio:
     case SoundChoice::Kind::kNamedDevice:
       if (retries && !retries->worth_trying(server_answers())) return nullptr;
       return open_portaudio_output(choice.kind == SoundChoice::Kind::kPortAudio ? "" : choice.text,
-                                   error);
+                                   error, mix);
     default:
       break;
   }
-  auto device = open_pulse_output(error, answered);
+  auto device = open_pulse_output(error, answered, mix);
   if (device || answered) return device;
   if (retries && !retries->worth_trying(false)) return nullptr;
-  return open_portaudio_output("", error);
+  return open_portaudio_output("", error, mix);
 }
 
 }  // namespace
 
-std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice) {
+std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice,
+                                                 RenderMix* mix) {
   notice.clear();
   const SoundChoice choice = parse_sound_choice(kv_sound);
   switch (choice.kind) {
     case SoundChoice::Kind::kSilent:
-      return std::make_unique<PacedOutput>(nullptr);
+      return std::make_unique<PacedOutput>(nullptr, mix);
     case SoundChoice::Kind::kWav: {
       const char* session = std::getenv(kWavSessionVar);
       const bool append = session && choice.text == session;
@@ -141,21 +144,21 @@ std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std:
       std::string error;
       if (!wav->open(choice.text, append, error)) {
         notice = "No se puede grabar el sonido: " + error + ". El programa sigue en silencio.";
-        return std::make_unique<PacedOutput>(nullptr);
+        return std::make_unique<PacedOutput>(nullptr, mix);
       }
       ::setenv(kWavSessionVar, choice.text.c_str(), 1);
-      return std::make_unique<PacedOutput>(std::move(wav));
+      return std::make_unique<PacedOutput>(std::move(wav), mix);
     }
     default:
       break;
   }
   std::string error;
-  auto device = open_device(choice, error);
+  auto device = open_device(choice, mix, error);
   if (!device) notice = FallbackToneOutput::silent_notice(error);
   auto reopener = std::make_unique<ThreadReopener>(
-      [choice, retries = std::make_shared<PortAudioRetries>()] {
+      [choice, mix, retries = std::make_shared<PortAudioRetries>()] {
         std::string ignored;
-        auto again = open_device(choice, ignored, retries.get());
+        auto again = open_device(choice, mix, ignored, retries.get());
         // Handed over only once it plays: a sound server that has just
         // started can take a second to ask for samples, which the program
         // must not wait for.
@@ -168,7 +171,7 @@ std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std:
       },
       kRetryPeriod);
   static SteadyPaceClock clock;  // stateless
-  return std::make_unique<FallbackToneOutput>(std::move(device), std::move(reopener), clock);
+  return std::make_unique<FallbackToneOutput>(std::move(device), std::move(reopener), clock, mix);
 }
 
 }  // namespace kv

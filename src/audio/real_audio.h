@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/render_mix.h"
 #include "platform/ports.h"
 
 namespace kv {
@@ -35,6 +36,10 @@ class RealToneOutput : public ToneOutput {
 //
 // With "wav:PATH" the first program of a session creates PATH and marks the
 // environment so that the child programs it starts append to it.
-std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice);
+//
+// `mix` (band conditions, say) is added to the tones from the start, on
+// every device the output plays on; it must outlive the output.
+std::unique_ptr<RealToneOutput> open_tone_output(std::string_view kv_sound, std::string& notice,
+                                                 RenderMix* mix = nullptr);
 
 }  // namespace kv

@@ -12,7 +12,7 @@
 
 #include "audio/sound_choice.h"
 #include "audio/stream_tone_output.h"
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 
@@ -77,7 +77,8 @@ constexpr StreamToneOutput::Timing kTiming{
 
 class PortAudioOutput final : public StreamToneOutput {
  public:
-  explicit PortAudioOutput(std::string name) : StreamToneOutput(kTiming), name_(std::move(name)) {}
+  PortAudioOutput(std::string name, RenderMix* mix)
+      : StreamToneOutput(kTiming, mix), name_(std::move(name)) {}
   ~PortAudioOutput() override { close_stream(failed() || stopping_for_silence()); }
 
  private:
@@ -192,9 +193,9 @@ bool PortAudioOutput::resume_stream(std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<DeviceToneOutput> open_portaudio_output(const std::string& name,
-                                                        std::string& error) {
-  auto out = std::make_unique<PortAudioOutput>(name);
+std::unique_ptr<DeviceToneOutput> open_portaudio_output(const std::string& name, std::string& error,
+                                                        RenderMix* mix) {
+  auto out = std::make_unique<PortAudioOutput>(name, mix);
   if (!out->start(error)) return nullptr;
   return out;
 }

@@ -12,8 +12,9 @@ namespace kv {
 
 // Opens the default output device (`name` empty) or the first output device
 // whose name contains `name`. Null, with `error` set for the user, when none
-// opens. Probing noise of the sound libraries is kept off stderr.
-std::unique_ptr<DeviceToneOutput> open_portaudio_output(const std::string& name,
-                                                        std::string& error);
+// opens. Probing noise of the sound libraries is kept off stderr. `mix` is
+// added to the tones (see ToneRenderer), or null.
+std::unique_ptr<DeviceToneOutput> open_portaudio_output(const std::string& name, std::string& error,
+                                                        RenderMix* mix = nullptr);
 
 }  // namespace kv

@@ -38,7 +38,7 @@ int64_t steady_ns() {
 
 class PulseOutput final : public StreamToneOutput {
  public:
-  PulseOutput() : StreamToneOutput(kTiming) {}
+  explicit PulseOutput(RenderMix* mix) : StreamToneOutput(kTiming, mix) {}
   ~PulseOutput() override { close_stream(true); }
 
   bool server_answered() const { return server_answered_; }
@@ -247,8 +247,9 @@ void PulseOutput::close_stream(bool abandon) {
 
 }  // namespace
 
-std::unique_ptr<DeviceToneOutput> open_pulse_output(std::string& error, bool& server_answered) {
-  auto out = std::make_unique<PulseOutput>();
+std::unique_ptr<DeviceToneOutput> open_pulse_output(std::string& error, bool& server_answered,
+                                                    RenderMix* mix) {
+  auto out = std::make_unique<PulseOutput>(mix);
   const bool ok = out->start(error);
   server_answered = out->server_answered();
   if (!ok) return nullptr;

@@ -15,6 +15,8 @@ namespace kv {
 // Connects to the sound server the environment names (never starting one)
 // and opens a playback stream. Null, with `error` set for the user, when
 // none opens; `server_answered` says whether a server answered at all.
-std::unique_ptr<DeviceToneOutput> open_pulse_output(std::string& error, bool& server_answered);
+// `mix` is added to the tones (see ToneRenderer), or null.
+std::unique_ptr<DeviceToneOutput> open_pulse_output(std::string& error, bool& server_answered,
+                                                    RenderMix* mix = nullptr);
 
 }  // namespace kv

@@ -27,7 +27,8 @@ int64_t steady_ns() {
 
 }  // namespace
 
-StreamToneOutput::StreamToneOutput(Timing timing) : timing_(timing) {
+StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
+    : timing_(timing), renderer_(mix) {
   ::sem_init(&wake_, 0, 0);
 }
 
@@ -95,8 +96,8 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   if (took)
     processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   last_callback_ns_.store(now, std::memory_order_relaxed);
-  const bool stop = renderer_.position() - renderer_.sound_end() >= kIdleStopSamples &&
-                    !ToneRenderer::program_mix_sounding();
+  const bool stop =
+      renderer_.position() - renderer_.sound_end() >= kIdleStopSamples && !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing.
     idle_stopped_ns_ = now;

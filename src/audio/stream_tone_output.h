@@ -47,7 +47,8 @@ class StreamToneOutput : public DeviceToneOutput {
   ToneRenderer take_renderer() override;
 
  protected:
-  explicit StreamToneOutput(Timing timing);
+  // `mix` is added to the tones (see ToneRenderer), or null.
+  StreamToneOutput(Timing timing, RenderMix* mix);
 
   // The stream, as the derived class drives it. All of these are called on
   // the program's thread only.

@@ -1,7 +1,6 @@
 #include "audio/tone_renderer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -18,18 +17,8 @@ double rise(int64_t i, int64_t n) {
 }
 
 constexpr int64_t kHalfEdge = ToneRenderer::kEdgeSamples / 2;
-std::atomic<RenderMix*> g_program_mix{nullptr};
 
 }  // namespace
-
-void ToneRenderer::set_program_mix(RenderMix* mix) {
-  g_program_mix.store(mix);
-}
-
-bool ToneRenderer::program_mix_sounding() {
-  RenderMix* mix = g_program_mix.load(std::memory_order_relaxed);
-  return mix != nullptr && mix->sounding();
-}
 
 int64_t ToneRenderer::submit(const ToneRequest& request) {
   if (request.ticks == 0.0f) return cut();
@@ -115,7 +104,7 @@ double ToneRenderer::gain(const Tone& t, int64_t sample) const {
 void ToneRenderer::render(float* out, size_t frames) {
   const int64_t first = position_;
   render_voice(out, frames);
-  if (RenderMix* mix = g_program_mix.load(std::memory_order_acquire)) mix->mix(out, frames, first);
+  if (mix_) mix_->mix(out, frames, first);
 }
 
 void ToneRenderer::render_voice(float* out, size_t frames) {

@@ -23,6 +23,11 @@ namespace kv {
 
 class ToneRenderer {
  public:
+  // `mix`, when given, is added to the tones by render(); it must outlive
+  // the renderer and every renderer moved from it.
+  ToneRenderer() = default;
+  explicit ToneRenderer(RenderMix* mix) : mix_(mix) {}
+
   static constexpr int64_t kEdgeSamples = 240;    // 5 ms rise and fall, centred
   static constexpr int64_t kCutFallSamples = 48;  // 1 ms fall when a tone is cut
   static constexpr int kMaxAudibleHz = 20000;     // higher tones would alias
@@ -45,18 +50,16 @@ class ToneRenderer {
   int64_t latest_onset() const { return latest_onset_; }
 
   // Writes the next `frames` samples and advances the position, with the
-  // program's mix (see set_program_mix) added to the tones.
+  // mix added to the tones.
   void render(float* out, size_t frames);
   // The tones alone: for voices that are themselves part of a mix.
   void render_voice(float* out, size_t frames);
 
-  // A layer every renderer's render() adds from then on, or null for the
-  // tones alone. Set by a program's main before it opens its output; the
-  // layer must outlive every output.
-  static void set_program_mix(RenderMix* mix);
-  // True while the program's mix sounds on its own, so an output must keep
-  // playing through silence.
-  static bool program_mix_sounding();
+  // The mix render() adds, or null for the tones alone.
+  RenderMix* mix() const { return mix_; }
+  // True while the mix sounds on its own, so an output must keep playing
+  // through silence.
+  bool mix_sounding() const { return mix_ != nullptr && mix_->sounding(); }
 
   // Advances to `sample` as render() would, writing nothing: for time that
   // passes where nobody listens (an output paced without a device).
@@ -94,6 +97,7 @@ class ToneRenderer {
   // unless the fall has begun to sound.
   void fit_fall(int64_t silence);
 
+  RenderMix* mix_ = nullptr;
   RingDeque<Tone> tones_;  // audible tones only, in order, their sounds apart; allocates only
                            // beyond its capacity
   ToneSchedule schedule_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audio/tone_schedule.h"
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

@@ -38,19 +38,14 @@ std::vector<ToneRequest> keying() {
 // Renders `requests` for `seconds`, through render() (with the program mix
 // when one is set) in blocks of `block` samples.
 std::vector<float> rendered(const std::vector<ToneRequest>& requests, double seconds,
-                            size_t block = 480) {
-  ToneRenderer r;
+                            size_t block = 480, RenderMix* mix = nullptr) {
+  ToneRenderer r(mix);
   for (const ToneRequest& q : requests) r.submit(q);
   std::vector<float> out(static_cast<size_t>(seconds * 48000));
   for (size_t i = 0; i < out.size(); i += block)
     r.render(out.data() + i, std::min(block, out.size() - i));
   return out;
 }
-
-struct ProgramMix {
-  explicit ProgramMix(RenderMix& m) { ToneRenderer::set_program_mix(&m); }
-  ~ProgramMix() { ToneRenderer::set_program_mix(nullptr); }
-};
 
 BandSetting band(void (*change)(BandSetting&)) {
   BandSetting s;
@@ -73,9 +68,8 @@ TEST(BandMixerTest, TheWantedVoiceAloneIsUnchanged) {
   for (const BandSetting& s : {band([](BandSetting& b) { b.bw_hz = 100; }),
                                band([](BandSetting& b) { b.bw_hz = 3000; })}) {
     BandMixer mixer;
-    ProgramMix on(mixer);
     mixer.start(s, 700, 1);
-    const std::vector<float> heard = rendered(keying(), 3);
+    const std::vector<float> heard = rendered(keying(), 3, 480, &mixer);
     for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], clean[i]) << i;
   }
 }
@@ -160,10 +154,9 @@ TEST(BandMixerTest, StopsWithAFadeAndLeavesTheTonesAsTheyWere) {
   EXPECT_FALSE(mixer.sounding());
   std::vector<float> heard;
   {
-    ProgramMix on(mixer);
     mixer.start(band([](BandSetting& b) { b.snr_db = 0; }), 700, 2);
     EXPECT_TRUE(mixer.sounding());
-    ToneRenderer r;
+    ToneRenderer r(&mixer);
     for (const ToneRequest& q : keying()) r.submit(q);
     heard.resize(3 * 48000);
     r.render(heard.data(), 48000);
@@ -193,9 +186,8 @@ TEST(BandMixerTest, ReplaysFromItsSeed) {
   const uint64_t seeds[3] = {42, 42, 43};
   for (int k = 0; k < 3; ++k) {
     BandMixer mixer;
-    ProgramMix on(mixer);
     mixer.start(s, 700, seeds[k]);
-    runs[k] = rendered(keying(), 2, 333);
+    runs[k] = rendered(keying(), 2, 333, &mixer);
   }
   EXPECT_EQ(runs[0], runs[1]);
   EXPECT_NE(runs[0], runs[2]);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

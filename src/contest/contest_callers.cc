@@ -6,9 +6,9 @@
 #include "band/morse_voice.h"
 #include "core/practice_settings.h"
 #include "core/session.h"
-#include "drills/callsign.h"
 #include "platform/ticks.h"
 #include "qso/cast_steps.h"
+#include "vocabulary/callsign.h"
 
 namespace kv {
 

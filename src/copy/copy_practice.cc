@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 
@@ -30,7 +30,8 @@ bool parse_copy_mode(const char* value, CopyMode& mode) {
 
 std::string copy_mode_notice(const std::string& value) {
   return "KV_COPY=" + notice_quote(value) +
-         " no se entiende (use 1, repaso, koch o eco): los ejercicios siguen sin practica de copia.";
+         " no se entiende (use 1, repaso, koch o eco): los ejercicios siguen sin practica de "
+         "copia.";
 }
 
 }  // namespace kv

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "core/status_line.h"
-#include "drills/callsign.h"
 #include "drills/drill_keys.h"
 #include "drills/slot_page.h"
 #include "morse/sounder.h"
+#include "vocabulary/callsign.h"
 
 namespace kv {
 

@@ -2,7 +2,6 @@
 
 #include "copy/review.h"
 #include "core/status_line.h"
-#include "drills/callsign.h"
 #include "drills/callsign_drill.h"
 #include "drills/copy_round.h"
 #include "drills/drill_keys.h"
@@ -12,6 +11,7 @@
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
 #include "platform/cp437.h"
+#include "vocabulary/callsign.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 #include "copy/copy_summary.h"
 #include "morse/morse_table.h"
 #include "platform/cp437.h"
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

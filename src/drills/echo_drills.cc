@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/status_line.h"
-#include "drills/callsign.h"
 #include "drills/callsign_drill.h"
 #include "drills/copy_drills.h"
 #include "drills/drill_keys.h"
@@ -14,6 +13,7 @@
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
 #include "platform/cp437.h"
+#include "vocabulary/callsign.h"
 
 namespace kv {
 

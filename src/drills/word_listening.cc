@@ -6,9 +6,9 @@
 #include "core/status_line.h"
 #include "drills/drill_keys.h"
 #include "drills/slot_page.h"
-#include "drills/vocabulary.h"
 #include "morse/sounder.h"
 #include "platform/console.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 

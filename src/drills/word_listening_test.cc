@@ -7,7 +7,7 @@
 #include <string>
 
 #include "drills/drill_testing.h"
-#include "drills/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 namespace {

@@ -311,12 +311,12 @@ std::string byte_run(int from, int to) {
 TEST_F(HelpViewerTest, OddFilesAreShownAsFarAsTheyAreText) {
   std::string binary;
   for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
+  // Named here: clang 14 crashes on a _cp437 literal inside the nested list.
+  const std::string senal = "señal"_cp437;
   const std::vector<OddFile> cases = {
       {"NUL bytes", std::string("CQ\0DE\r\nK", 8), {std::string("CQ\0DE", 5), "K"}},
       {"CR-only lines", "CQ\rDE\rK\r", {"CQ", "DE", "K", ""}},
-      {"invalid UTF-8 kept as CP437",
-       "señal\r\nmal \xC3(\xFF\r\n",
-       {"señal"_cp437, "mal \xC3(\xFF"}},
+      {"invalid UTF-8 kept as CP437", "señal\r\nmal \xC3(\xFF\r\n", {senal, "mal \xC3(\xFF"}},
       {"a line of megabytes",
        std::string(3 << 20, 'x') + "\r\nNEXT",
        {std::string(78, 'x'), "NEXT"}},

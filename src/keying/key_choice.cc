@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

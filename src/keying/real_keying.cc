@@ -13,8 +13,8 @@
 #include "keying/line_keyer.h"
 #include "keying/real_cat.h"
 #include "keying/real_serial_lines.h"
+#include "platform/notice_lines.h"
 #include "platform/screen.h"
-#include "terminal/notice_lines.h"
 
 namespace kv {
 

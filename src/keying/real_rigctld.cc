@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "keying/real_cat.h"
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

@@ -2,9 +2,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "drills/callsign.h"
-#include "drills/vocabulary.h"
 #include "qso/cast_steps.h"
+#include "vocabulary/callsign.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 

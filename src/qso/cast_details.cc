@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "drills/vocabulary.h"
 #include "qso/cast_steps.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 

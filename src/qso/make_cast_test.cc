@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <set>
 
-#include "drills/vocabulary.h"
 #include "qso/cast_steps.h"
 #include "qso/qso_cycle.h"
 #include "qso/qso_testing.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 namespace {

@@ -23,8 +23,8 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/notice_lines.h"
 #include "platform/screen.h"
-#include "terminal/notice_lines.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_view.h"
 

@@ -120,12 +120,26 @@ check_wav() {
   [ "$((data + 44))" = "$size" ] || kv_fail "$file: data size $data for a file of $size bytes"
   [ "$data" -gt 0 ] || kv_fail "$file: nothing recorded"
 }
+# The signal comes once the header counts some sound, however slow the
+# machine: before that there is nothing to cut.
+wait_recorded() {
+  local file=$1 tries=400
+  while [ "$tries" -gt 0 ]; do
+    if [ "$(stat -c %s "$file" 2> /dev/null || echo 0)" -gt 44 ] &&
+      [ "$(od -An -tu4 -j40 -N4 "$file" | tr -d ' ')" -gt 0 ]; then
+      return 0
+    fi
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  kv_fail "$file: nothing recorded within 20 s"
+}
 for sig in INT TERM HUP; do
   s=wav-$sig
   wav="$KV_E2E_TMP/$s.wav"
   kv_start "$s" 100 62 "$run_dir" env KV_SOUND="wav:$wav" "$KV_BIN_DIR/kv37"
   enter_screen "$s" kv37-series
-  sleep 0.5 # some tones recorded
+  wait_recorded "$wav"
   send_signal "$s" "$sig"
   kv_wait_exit "$s" > /dev/null
   kv_check_clean "$s"

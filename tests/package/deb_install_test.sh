@@ -3,8 +3,14 @@
 # folder, the menu test and options E and H against the installed programs),
 # then purged, leaving nothing behind. The package is always removed, also
 # when a check fails; a package installed by someone else is left alone.
-# Status 77 (skipped) without root or passwordless sudo.
+# Status 77 (skipped) without root or passwordless sudo, and unless
+# KV_INSTALL_ON_MACHINE=1 says the machine may change (make test-package).
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
+
+if [ "${KV_INSTALL_ON_MACHINE:-}" != 1 ]; then
+  echo "SKIP: installs the package on this machine; make test-package runs it"
+  exit 77
+fi
 
 if [ "$(id -u)" = 0 ]; then
   SUDO=""

@@ -1,6 +1,7 @@
 # `cmake --install` into a fresh prefix: the programs, the delivered files,
-# the compressed manual pages and the documents where they belong; the
-# installed kv37 --init finds the delivered settings file beside its bin/.
+# the compressed manual pages and the documents (the README and the pages of
+# docs/) where they belong; the installed kv37 --init finds the delivered
+# settings file beside its bin/.
 set -u
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kv-install.XXXXXX")
@@ -19,6 +20,8 @@ share/kv37/settings.005
 share/man/man1/kv37.1.gz
 share/man/man1/kv37hlp.1.gz
 share/man/man1/kv39.1.gz"
+# Every page of docs/, beside the README that points to them.
+expected=$( (echo "$expected"; cd "$KV_SOURCE_DIR" && ls docs/*.md | sed 's|^|share/doc/kv37/|') | LC_ALL=C sort)
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$got"))"

@@ -2,7 +2,7 @@
 // rely on where each group starts, so the rows stay in this exact order.
 #include <algorithm>
 
-#include "drills/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 

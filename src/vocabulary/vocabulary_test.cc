@@ -1,4 +1,4 @@
-#include "drills/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "drills/callsign.h"
+#include "vocabulary/callsign.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "drills/vocabulary.h"
 #include "morse/morse_table.h"
 #include "testing/fake_platform.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 namespace {

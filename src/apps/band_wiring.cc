@@ -1,4 +1,4 @@
-#include "band/band_conditions.h"
+#include "apps/band_wiring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +160,36 @@ void BandConditions::pileup_dx_answers() {
 std::function<void(Session&)> with_band(BandConditions* band, std::function<void(Session&)> drill) {
   if (band == nullptr) return drill;
   return [band, drill = std::move(drill)](Session& s) { band->run(s, drill); };
+}
+
+namespace {
+
+// Never destroyed, so no audio thread can outlive it, however the program ends.
+BandMixer& program_mixer() {
+  static BandMixer& mixer = *new BandMixer;
+  return mixer;
+}
+
+}  // namespace
+
+BandWiring::BandWiring() : mixer_(program_mixer()) {
+  const char* value = std::getenv("KV_BAND");
+  setting_ = parse_band_setting(value ? value : "", notices_);
+  seed_ = band_seed(std::getenv("KV_BAND_SEED"), seed_notices_);
+}
+
+void BandWiring::show_notices(Display& display, bool with_seed) const {
+  for (const std::string& notice : notices_) display.notice(notice);
+  if (setting_.on || with_seed)
+    for (const std::string& notice : seed_notices_) display.notice(notice);
+}
+
+void BandWiring::apply(PracticeDrills& drills) {
+  if (!setting_.on) return;
+  band_.emplace(mixer_, setting_, seed_);
+  BandConditions* b = &*band_;
+  drills = {with_band(b, drills.random_series), with_band(b, drills.callsigns),
+            with_band(b, drills.word_listening), with_band(b, drills.qso)};
 }
 
 }  // namespace kv

@@ -2,7 +2,7 @@
 // operator first names. Readers draw from row ranges, so the order is fixed.
 #include <algorithm>
 
-#include "drills/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/band_wiring.h"
 #include "audio/paced_tone_output.h"
-#include "band/band_conditions.h"
 #include "band/band_test_support.h"
 #include "drills/callsign_drill.h"
 #include "drills/random_series.h"
@@ -70,11 +70,6 @@ class ListeningTone : public ToneOutput {
   VirtualClock& c_;
 };
 
-struct ProgramMix {
-  explicit ProgramMix(RenderMix& m) { ToneRenderer::set_program_mix(&m); }
-  ~ProgramMix() { ToneRenderer::set_program_mix(nullptr); }
-};
-
 struct Played {
   std::vector<float> samples;
   std::vector<RecordedTone> tones;
@@ -91,13 +86,12 @@ Played play(Program program, const std::string& band_text, double seconds, uint6
   Recording rec;
   Played out;
   BandMixer mixer;
-  std::optional<ProgramMix> mix;
   std::vector<std::string> notices;
   const BandSetting setting = parse_band_setting(band_text, notices);
   EXPECT_TRUE(notices.empty());
-  if (setting.on) mix.emplace(mixer);
   {
-    PacedToneOutput paced(pace, &rec);
+    PacedToneOutput paced(pace, &rec, PacedToneOutput::kDefaultLeadSamples,
+                          ToneRenderer(setting.on ? &mixer : nullptr));
     ListeningTone tone(paced, p.clock);
     Platform platform{p.display, p.keyboard, tone, p.wall, p.launcher, p.files};
     Console console(platform);

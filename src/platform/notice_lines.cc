@@ -1,4 +1,4 @@
-#include "terminal/notice_lines.h"
+#include "platform/notice_lines.h"
 
 namespace kv {
 

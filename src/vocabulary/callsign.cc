@@ -1,6 +1,6 @@
-#include "drills/callsign.h"
+#include "vocabulary/callsign.h"
 
-#include "drills/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 namespace kv {
 
