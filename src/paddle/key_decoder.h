@@ -62,7 +62,6 @@ class KeyDecoder {
   int pattern_elements_ = 0;   // also those beyond what pattern_ keeps
   bool after_char_ = false;    // a character ended and no word gap followed yet
   bool gap_resolved_ = false;  // idle() already ended what the running gap ends
-  Gap resolved_as_ = Gap::kElement;
   // The last marks as keyed, for seeing an estimate that reads every mark as
   // the same element although they are of two lengths.
   static constexpr int kRecent = 8;
