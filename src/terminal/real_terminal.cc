@@ -110,6 +110,7 @@ class KeyReader {
     std::vector<std::pair<uint8_t, int64_t>> bytes;
     bool resized = false;
     bool closed = false;
+    bool woken = false;  // wake() was called
   };
 
   ~KeyReader() {
@@ -158,8 +159,16 @@ class KeyReader {
   void wait(int64_t until_ns) {
     std::unique_lock<std::mutex> lock(mu_);
     const auto until = SteadyClock::time_point(std::chrono::nanoseconds(until_ns));
-    cv_.wait_until(lock, until,
-                   [this] { return !input_.bytes.empty() || input_.resized || input_.closed; });
+    cv_.wait_until(lock, until, [this] {
+      return !input_.bytes.empty() || input_.resized || input_.closed || input_.woken;
+    });
+  }
+
+  // Ends the wait in progress, or the next one; any thread.
+  void wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    input_.woken = true;
+    cv_.notify_all();
   }
 
  private:
@@ -303,6 +312,7 @@ struct Terminal::Impl {
   void forget_small_window_hint();
   // Moves what the reader has into the decoder and acts on a resize.
   void take_input();
+  bool woken = false;  // a wake came since read_key last returned
   void start_reading();
   void stop_reading();
 };
@@ -391,6 +401,7 @@ void Terminal::Impl::take_input() {
   for (auto [byte, at] : in.bytes) decoder.feed_byte(byte, at);
   decoder.settle(now);
   input_closed = in.closed;
+  woken = woken || in.woken;
   if (in.resized && phase == Phase::active) {
     winsize ws{};
     if (ioctl(in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -639,6 +650,10 @@ std::string Terminal::read_key(int timeout_ms) {
   for (;;) {
     m.take_input();
     if (m.decoder.ready()) return m.decoder.take();
+    if (m.woken) {
+      m.woken = false;
+      return {};
+    }
     if (m.input_closed && !m.decoder.pending()) throw StopError("Se ha cerrado el terminal");
     const int64_t now = steady_ns();
     if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
@@ -657,6 +672,10 @@ std::string Terminal::read_key(int timeout_ms) {
       m.reader.wait(wake);
     }
   }
+}
+
+void Terminal::wake_reader() {
+  impl_->reader.wake();
 }
 
 bool Terminal::escape_waiting() {

@@ -42,6 +42,10 @@ class Terminal : public Display, public Keyboard {
   // two keys, however late the program looks.
   std::string read_key(int timeout_ms) override;
   bool escape_waiting() override;
+  // Makes the read_key() waiting now, or the next one, return "" at once
+  // when no key is there: another thread has something for the program (a
+  // key's edge to show). Any thread; never blocks.
+  void wake_reader();
 
   // Puts the terminal back as it was; safe to call more than once and from
   // the stopping paths (errors, signals). Nothing is drawn afterwards.
