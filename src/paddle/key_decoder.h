@@ -11,6 +11,10 @@
 
 namespace kv {
 
+// The speed, words a minute on the suite's scale (a dot of 20.95 / speed
+// ticks), of a sending whose dot (or unit) is unit_ns long.
+double wpm_for_unit_ns(double unit_ns);
+
 class KeyDecoder {
  public:
   // Shown for a pattern of elements that is no character.
@@ -29,9 +33,42 @@ class KeyDecoder {
   // Forgets the sending so far (the estimate stays).
   void reset();
 
+  // The elements of the character being sent ('.' and '-'), not yet ended.
+  const std::string& pending() const { return pattern_; }
+  // The running estimates, nanoseconds: a dot and a dash as keyed, the gap
+  // inside a character and the gap between characters.
+  double dot_ns() const { return unit_ns_ * ratio_[kDot]; }
+  double dash_ns() const { return unit_ns_ * ratio_[kDash]; }
+  double element_gap_ns() const { return unit_ns_ * ratio_[kElementGap]; }
+  double char_gap_ns() const { return unit_ns_ * ratio_[kCharGap]; }
+
  private:
-  struct State;
-  State* state_ = nullptr;  // replaced by the implementation's own members
+  enum class Gap { kElement, kCharacter, kWord };
+  enum Kind { kDot, kDash, kElementGap, kCharGap };
+  Gap classify_gap(double ns) const;
+  void learn(Kind kind, double ns);
+  void check_marks_misread();
+  std::string end_character();
+
+  // The speed as a unit (half a dot and the gap after it, whatever the
+  // weight), which every element teaches; the length of each kind in units,
+  // which a sender keeps steadier and which are learnt slowly.
+  double unit_ns_;
+  double ratio_[4] = {1, 3, 1, 3};
+  bool down_ = false;
+  bool seen_edge_ = false;
+  int64_t last_edge_ns_ = 0;
+  std::string pattern_;        // elements of the character being sent
+  int pattern_elements_ = 0;   // also those beyond what pattern_ keeps
+  bool after_char_ = false;    // a character ended and no word gap followed yet
+  bool gap_resolved_ = false;  // idle() already ended what the running gap ends
+  Gap resolved_as_ = Gap::kElement;
+  // The last marks as keyed, for seeing an estimate that reads every mark as
+  // the same element although they are of two lengths.
+  static constexpr int kRecent = 8;
+  double recent_ns_[kRecent] = {};
+  bool recent_dash_[kRecent] = {};
+  int recent_count_ = 0, recent_next_ = 0;
 };
 
 }  // namespace kv

@@ -25,7 +25,8 @@ class FakeKeyedInput : public KeyedInput {
     }
     KeyEdge e = edges_.front();
     edges_.pop_front();
-    if (e.at_ns > now_ns()) clock_.advance_to(e.at_ns * static_cast<int64_t>(kTimerHz) / 1'000'000'000);
+    if (e.at_ns > now_ns())
+      clock_.advance_to(e.at_ns * static_cast<int64_t>(kTimerHz) / 1'000'000'000);
     return e;
   }
   int64_t now_ns() override { return counts_to_ns(clock_.now()); }
