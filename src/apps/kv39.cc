@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
     const char* kv_key = std::getenv("KV_KEY");
-    return kv::run_keyed(platform, kv_key ? kv_key : "",
+    const char* kv_paddle = std::getenv("KV_PADDLE");
+    return kv::run_keyed(platform, kv_key ? kv_key : "", kv_paddle ? kv_paddle : "",
                          [](kv::Platform& keyed) { return kv::run_transmit_program(keyed); });
   });
 }
