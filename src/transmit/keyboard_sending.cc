@@ -116,10 +116,11 @@ class KeyEcho {
 
   void speed_changed() { key_.set_wpm(key_wpm(s_.settings)); }
 
-  // Escape: the key line opens at once, and what was sent is read to its end.
+  // Escape: what was sent is read to its end, and the key line opens (the
+  // key is dead from then on: nothing more to read).
   void end() {
-    key_.release();
     show();
+    key_.release();
     const std::string text = decoder_.idle(std::numeric_limits<int64_t>::max() / 2);
     fist_.idle(text);
     print(text);
