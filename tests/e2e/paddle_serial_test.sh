@@ -110,10 +110,12 @@ kv_type tx s
 [ "$(kv_wait_exit tx)" = 0 ] || kv_fail "kv39 did not end cleanly"
 
 # --- The sidetone: the same elements, in the recording.
-heard=$("$WAVCHECK" "$wav" "$dot_ns") || kv_fail "sidetone: $heard"
+# The ten marks of CQ ET measured; the dahs of the held paddle after them,
+# the last cut by Escape.
+heard=$("$WAVCHECK" "$wav" "$dot_ns" 10) || kv_fail "sidetone: $heard"
 echo "sidetone: $heard"
 case "$heard" in
-  "-.-. --.- . -"*) ;;
+  "-.-. --.- . - -"*) ;;
   *) kv_fail "the sidetone sounded \"$heard\"" ;;
 esac
 

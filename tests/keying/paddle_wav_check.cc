@@ -1,8 +1,9 @@
 // Reads a sidetone recording (KV_SOUND=wav:, mono 16 bit) back as elements:
 // prints each run of tone as "." (shorter than two dots) or "-", a blank
 // for a silence of two dots and more. Exits 1, saying which, when a mark is
-// more than 15 % and 3 ms off a dot or a dash of `dot_ns`.
-//   kv_paddle_wav_check FILE DOT_NS
+// more than 15 % and 3 ms off a dot or a dash of `dot_ns` (of the first
+// `marks` only, when given: a mark cut by Escape is as long as it was).
+//   kv_paddle_wav_check FILE DOT_NS [MARKS]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kv_paddle_wav_check FILE DOT_NS\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: kv_paddle_wav_check FILE DOT_NS [MARKS]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   }
   const double rate = b[24] | b[25] << 8 | b[26] << 16 | b[27] << 24;
   const double dot_s = std::atof(argv[2]) / 1e9;
+  const long checked = argc == 4 ? std::atol(argv[3]) : -1;
+  long marks = 0;
   // The envelope: the loudest sample of each millisecond.
   const size_t block = static_cast<size_t>(rate / 1000);
   std::vector<double> env;
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
       const bool dash = len >= 2 * dot_s;
       const double want = dash ? 3 * dot_s : dot_s;
       out += dash ? '-' : '.';
-      if (std::fabs(len - want) > 0.15 * want + 0.003) {
+      if ((checked < 0 || marks++ < checked) && std::fabs(len - want) > 0.15 * want + 0.003) {
         std::fprintf(stderr, "a mark of %.1f ms for %.1f ms\n", len * 1e3, want * 1e3);
         bad = true;
       }
