@@ -52,6 +52,10 @@ struct SqueezeCase {
   std::string iambic_a, iambic_b, ultimatic;
 };
 
+void PrintTo(const SqueezeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Squeeze : public ::testing::TestWithParam<SqueezeCase> {};
 
 TEST_P(Squeeze, EachModeSendsItsDefinition) {

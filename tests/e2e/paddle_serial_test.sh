@@ -16,6 +16,16 @@ WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
 for f in "$KV39" "$SHIM" "$HOLDER" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
+# Waits until the sending area's first row (row 19) reads $2.
+wait_echo() {
+  for _ in $(seq 200); do
+    [ "$(kv_capture "$1" | sed -n 19p | sed 's/ *$//')" = "$2" ] && return 0
+    sleep 0.05
+  done
+  kv_fail "the echo row shows \"$(kv_capture "$1" | sed -n 19p)\", not \"$2\""
+}
+now_ns() { "$HOLDER" now; }
+
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
 # 30 WPM: lines 16, 17 and 20 of the settings file.
@@ -40,7 +50,6 @@ open_pty 1
 open_pty 2
 paddle_pts=$(cat "$KV_E2E_TMP/pty1.name")
 key_pts=$(cat "$KV_E2E_TMP/pty2.name")
-now_ns() { "$HOLDER" now; }
 
 script="$KV_E2E_TMP/paddle.in"
 mkfifo "$script"
@@ -75,7 +84,7 @@ cat >&9 << 'SCRIPT'
 170 DSR=1
 20 DSR=0
 SCRIPT
-kv_wait_for tx "CQ ET" 10
+wait_echo tx "CQ ET"
 sleep 1  # PTT's tail: a word gap
 text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
   kv_fail "element or gap lengths off on the key line (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"

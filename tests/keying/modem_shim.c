@@ -188,8 +188,8 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(ap, request);
   void* arg = va_arg(ap, void*);
   va_end(ap);
-  const int modem_request = request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS ||
-                            request == TIOCMBIC;
+  const int modem_request =
+      request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC;
   if ((modem_request || request == TIOCMIWAIT || request == TIOCGICOUNT) &&
       is_tty(fd, "KV_PADDLE_TTY")) {
     if (request == TIOCMIWAIT) return wait_for_change((int)(long)arg);
