@@ -6,6 +6,7 @@
 
 #include "copy/progress_report.h"
 #include "drills/copy_drills.h"
+#include "drills/echo_drills.h"
 #include "platform/real_files.h"
 
 namespace kv {
@@ -24,10 +25,15 @@ int print_progress_report(std::ostream& out, std::ostream&) {
   return print_progress(out, store.read_all());
 }
 
-CopyWiring::CopyWiring(Platform& platform) {
+CopyWiring::CopyWiring(Platform& platform, KeyedInput* key) {
   const char* value = std::getenv("KV_COPY");
   if (!parse_copy_mode(value, practice_.mode)) platform.display.notice(copy_mode_notice(value));
   if (practice_.mode == CopyMode::off) return;
+  if (practice_.mode == CopyMode::echo && key == nullptr) {
+    platform.display.notice(echo_without_key_notice());
+    practice_.mode = CopyMode::copy;
+  }
+  practice_.key = key;
   store_ = std::make_unique<FileHistoryStore>(platform.files, history_from_env());
   practice_.history = store_.get();
 }
@@ -35,6 +41,12 @@ CopyWiring::CopyWiring(Platform& platform) {
 void CopyWiring::apply(PracticeDrills& drills) const {
   if (practice_.mode == CopyMode::off) return;
   const CopyPractice* p = &practice_;
+  if (practice_.mode == CopyMode::echo) {
+    drills.random_series = [p](Session& s) { run_random_series_echo(s, *p, p->key); };
+    drills.callsigns = [p](Session& s) { run_callsign_drill_echo(s, *p, p->key); };
+    drills.word_listening = [p](Session& s) { run_word_listening_echo(s, *p, p->key); };
+    return;
+  }
   drills.random_series = [p](Session& s) { run_random_series_copy(s, *p); };
   drills.callsigns = [p](Session& s) { run_callsign_drill_copy(s, *p); };
   drills.word_listening = [p](Session& s) { run_word_listening_copy(s, *p); };

@@ -16,10 +16,12 @@ namespace kv {
 int print_progress_report(std::ostream& out, std::ostream& err);
 
 // What KV_COPY asks for, with the history file in place. An unusable value
-// gives one notice on `display` and leaves the drills as they are.
+// gives one notice on `display` and leaves the drills as they are. Echo
+// practice (KV_COPY=eco) sends with `key`; without one (null) it gives one
+// notice and is copy practice.
 class CopyWiring {
  public:
-  explicit CopyWiring(Platform& platform);
+  explicit CopyWiring(Platform& platform, KeyedInput* key = nullptr);
   // Puts the copy versions of drills A, D and P in place when asked for.
   void apply(PracticeDrills& drills) const;
 

@@ -113,9 +113,16 @@ std::string history_line(const HistoryRecord& r) {
     counts += ch;
     counts += ':' + std::to_string(c.missed) + '/' + std::to_string(c.sent);
   }
-  return r.when + ',' + std::string(1, r.drill) + ',' + std::to_string(r.wpm) + ',' +
-         std::to_string(r.sent) + ',' + std::to_string(r.right) + ',' + std::to_string(r.per_cent) +
-         ',' + std::to_string(r.extra) + ',' + quoted_field(counts);
+  std::string line = r.when + ',' + (r.echo ? "eco-" : "") + std::string(1, r.drill) + ',' +
+                     std::to_string(r.wpm) + ',' + std::to_string(r.sent) + ',' +
+                     std::to_string(r.right) + ',' + std::to_string(r.per_cent) + ',' +
+                     std::to_string(r.extra) + ',' + quoted_field(counts);
+  if (r.fist) {
+    const std::vector<std::string> fist = fist_fields(*r.fist);
+    for (size_t i = 0; i + 1 < fist.size(); ++i) line += ',' + fist[i];
+    line += ',' + quoted_field(fist.back());
+  }
+  return line;
 }
 
 std::vector<HistoryRecord> parse_history(std::string_view text) {
@@ -128,10 +135,17 @@ std::vector<HistoryRecord> parse_history(std::string_view text) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string> f = split_csv(line);
-    if (f.size() != kFields || f[1].size() != 1) continue;
+    if (f.size() != kFields && f.size() != kFields + kFistFields) continue;
     HistoryRecord r;
+    r.echo = f[1].size() == 5 && f[1].starts_with("eco-");
+    if (f[1].size() != (r.echo ? 5u : 1u)) continue;
     r.when = f[0];
-    r.drill = f[1][0];
+    r.drill = f[1].back();
+    if (f.size() > kFields) {
+      FistColumns fist;
+      if (!read_fist_fields(f, kFields, fist)) continue;
+      r.fist = std::move(fist);
+    }
     if (!iso_like(r.when) || r.drill < 'A' || r.drill > 'Z' || !read_int(f[2], r.wpm) ||
         !read_int(f[3], r.sent) || !read_int(f[4], r.right) || !read_int(f[5], r.per_cent) ||
         !read_int(f[6], r.extra) || r.right > r.sent || r.per_cent > 100 ||

@@ -1,16 +1,20 @@
 // The history of copy sessions, one CSV line a session:
 //   fecha,ejercicio,ppm,enviados,correctos,porciento,sobrantes,fallos
 //   2026-12-23T17:14:05,A,20,50,45,90,1,"A:0/2 Q:2/3"
-// fallos lists every character sent as character:missed/sent. The text is
-// ASCII; lines end in LF (CR LF is read too).
+// fallos lists every character sent as character:missed/sent. Echo
+// practice names its drill eco-A, eco-D or eco-P and adds the fist's columns
+// after these (copy/fist_columns.h). The text is ASCII; lines end in LF
+// (CR LF is read too).
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "copy/copy_tally.h"
+#include "copy/fist_columns.h"
 #include "platform/ports.h"
 
 namespace kv {
@@ -23,6 +27,8 @@ struct HistoryRecord {
   char drill = 0;    // 'A', 'D' or 'P'
   int wpm = 0, sent = 0, right = 0, per_cent = 0, extra = 0;
   std::map<char, CharCount> by_char;
+  bool echo = false;                // sent back with the key: "eco-A"
+  std::optional<FistColumns> fist;  // echo practice's fist
   bool operator==(const HistoryRecord&) const = default;
 };
 

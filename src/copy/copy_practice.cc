@@ -19,6 +19,10 @@ bool parse_copy_mode(const char* value, CopyMode& mode) {
     mode = CopyMode::review;
     return true;
   }
+  if (lower == "eco") {
+    mode = CopyMode::echo;
+    return true;
+  }
   return false;
 }
 

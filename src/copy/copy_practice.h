@@ -8,10 +8,13 @@
 
 namespace kv {
 
-enum class CopyMode { off, copy, review };
+class KeyedInput;
+
+enum class CopyMode { off, copy, review, echo };
 
 // KV_COPY's value: null, "" or "0" off; "1" copy; "repaso" (any case)
-// copy with weak characters first. Anything else: false, mode off.
+// copy with weak characters first; "eco" (any case) echo practice, sent
+// back with the key. Anything else: false, mode off.
 bool parse_copy_mode(const char* value, CopyMode& mode);
 
 // The notice for a KV_COPY value parse_copy_mode refuses.
@@ -20,6 +23,7 @@ std::string copy_mode_notice(const std::string& value);
 struct CopyPractice {
   CopyMode mode = CopyMode::off;
   HistoryStore* history = nullptr;  // null: sessions are not recorded
+  KeyedInput* key = nullptr;        // echo practice's key; null: none usable
 };
 
 }  // namespace kv

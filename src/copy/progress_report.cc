@@ -49,6 +49,48 @@ std::string short_time(const std::string& iso) {
   return out;
 }
 
+// The fist of the echo sessions among `shown`: a line each, and sparklines
+// of the speed sent, the dash:dot ratio and the spread. "" when there are none.
+std::string fist_text(const std::vector<HistoryRecord>& shown) {
+  std::vector<int> speeds, ratios, spreads;
+  std::string rows;
+  for (const HistoryRecord& r : shown) {
+    if (!r.fist) continue;
+    const FistColumns& f = *r.fist;
+    auto number = [](int v, const char* unit) {
+      return v == kNotMeasured ? std::string("-") : std::to_string(v) + unit;
+    };
+    auto tenths = [](int v) { return v == kNotMeasured ? std::string("-") : tenths_text(v); };
+    rows += format("%-16s e%c %3d %6s %6s %4s %4s %4s %4s %5s\n", short_time(r.when).c_str(),
+                   r.drill, f.wpm, number(f.dot_ms, " ms").c_str(),
+                   number(f.dash_ms, " ms").c_str(), tenths(f.dash_dot_x10).c_str(),
+                   tenths(f.element_gap_x10).c_str(), tenths(f.char_gap_x10).c_str(),
+                   tenths(f.word_gap_x10).c_str(), number(f.spread(), " %").c_str());
+    speeds.push_back(f.wpm);
+    if (f.dash_dot_x10 != kNotMeasured) ratios.push_back(f.dash_dot_x10);
+    if (f.spread() != kNotMeasured) spreads.push_back(f.spread());
+  }
+  if (speeds.empty()) return {};
+  std::string out =
+      "\nManipulaci\u00f3n (pr\u00e1ctica de eco), huecos en puntos:\n"
+      "Fecha y hora      Ej PPM  Punto   Raya  R:P Elem Car. Pal. Disp.\n" +
+      rows;
+  const auto [slow, fast] = std::minmax_element(speeds.begin(), speeds.end());
+  out += format("\nVelocidad manipulada (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow,
+                *fast);
+  if (!ratios.empty()) {
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    out += format("Raya:punto                  %s  de %s a %s\n", sparkline(ratios).c_str(),
+                  tenths_text(*lo).c_str(), tenths_text(*hi).c_str());
+  }
+  if (!spreads.empty()) {
+    const auto [lo, hi] = std::minmax_element(spreads.begin(), spreads.end());
+    out += format("Dispersi\u00f3n (%%)              %s  de %d a %d\n", sparkline(spreads).c_str(),
+                  *lo, *hi);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string progress_text(std::string_view history_text) {
@@ -67,8 +109,8 @@ std::string progress_text(std::string_view history_text) {
   out += "\nFecha y hora      Ej PPM Acierto\n";
   std::vector<int> speeds, rights;
   for (const HistoryRecord& r : shown) {
-    out += format("%-16s  %c %3d %s %3d %%\n", short_time(r.when).c_str(), r.drill, r.wpm,
-                  bar(r.per_cent).c_str(), r.per_cent);
+    out += format("%-16s %c%c %3d %s %3d %%\n", short_time(r.when).c_str(), r.echo ? 'e' : ' ',
+                  r.drill, r.wpm, bar(r.per_cent).c_str(), r.per_cent);
     speeds.push_back(r.wpm);
     rights.push_back(r.per_cent);
   }
@@ -76,6 +118,7 @@ std::string progress_text(std::string_view history_text) {
   const auto [worst, best] = std::minmax_element(rights.begin(), rights.end());
   out += format("\nVelocidad (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow, *fast);
   out += format("Acierto (%%)      %s  de %d a %d\n", sparkline(rights).c_str(), *worst, *best);
+  out += fist_text(shown);
 
   const size_t counted = std::min(all.size(), kWeakSessions);
   const std::vector<WeakChar> weak = worst_chars(recent_counts(all, kWeakSessions), 5);

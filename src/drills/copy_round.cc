@@ -89,6 +89,17 @@ bool CopyRound::finish_item(std::string_view item, float speed_wpm) {
     if (!take_key(k)) return false;
     show_copy();
   }
+  mark_copy(item, speed_wpm);
+  return true;
+}
+
+void CopyRound::show_copy_text(std::string copy) {
+  if (static_cast<int>(copy.size()) > kind_.max_copy) copy.resize(kind_.max_copy);
+  copy_ = std::move(copy);
+  show_copy();
+}
+
+void CopyRound::mark_copy(std::string_view item, float speed_wpm) {
   while (!copy_.empty() && copy_.back() == ' ') copy_.pop_back();
 
   const ItemScore score = score_copy(item, copy_);
@@ -109,7 +120,6 @@ bool CopyRound::finish_item(std::string_view item, float speed_wpm) {
   tally_.add(item, score, speed_wpm);
   show_score();
   sc.set_colour(kDrillColour);
-  return true;
 }
 
 void CopyRound::show_score() {
@@ -119,8 +129,9 @@ void CopyRound::show_score() {
   put(sc, 6, "COPIA> ");
   if (tally_.items == 0) {
     put(sc, 6,
-        kind_.blank_ends ? "ESCRIBA LO QUE OYE; <ENTER> O <ESPACIO> TERMINA LA COPIA"
-                         : "ESCRIBA LO QUE OYE; <ENTER> TERMINA LA COPIA");
+        kind_.hint != nullptr ? kind_.hint
+        : kind_.blank_ends    ? "ESCRIBA LO QUE OYE; <ENTER> O <ESPACIO> TERMINA LA COPIA"
+                              : "ESCRIBA LO QUE OYE; <ENTER> TERMINA LA COPIA");
   } else {
     put(sc, 11, std::to_string(tally_.chars_right));
     put(sc, 6, " DE ");
@@ -136,11 +147,13 @@ void CopyRound::show_score() {
   sc.set_colour(kDrillColour);
 }
 
-void CopyRound::finish() {
+void CopyRound::finish(const SessionExtras& extras) {
   std::string problem;
   if (tally_.items > 0 && practice_.history != nullptr) {
     std::string error;
-    const HistoryRecord r = make_record(tally_, kind_.drill, started_);
+    HistoryRecord r = make_record(tally_, kind_.drill, started_);
+    r.echo = extras.echo;
+    r.fist = extras.fist;
     if (!append_session(*practice_.history, history_line(r), error))
       problem = "NO SE PUDO GUARDAR EL HISTORIAL: " + error;
   }
@@ -159,6 +172,11 @@ void CopyRound::finish() {
   if (!problem.empty()) {
     sc.locate(row + 1, 1);
     put(sc, kMissColour, problem.substr(0, 79));
+  }
+  sc.set_colour(colour::light_green);
+  for (size_t i = 0; i < extras.summary_lines.size() && i < 7; ++i) {
+    sc.locate(20 + static_cast<int>(i), 10);
+    sc.print(extras.summary_lines[i]);
   }
   sc.locate(27, 10);
   put(sc, 15, "DIGITE UNA TECLA PARA VOLVER AL MENU");

@@ -4,11 +4,14 @@
 // the history and a summary stays up until a key.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "copy/copy_practice.h"
 #include "copy/copy_tally.h"
+#include "copy/fist_columns.h"
 #include "core/session.h"
 #include "platform/ports.h"
 
@@ -21,6 +24,16 @@ struct CopyItemKind {
   const char* items;        // "GRUPOS", on the score row
   const char* items_right;  // "GRUPOS CORRECTOS", on the summary
   const char* title;        // the drill's name on the summary
+  // On the score row before the first item; null: the copy's own.
+  const char* hint = nullptr;
+};
+
+// What echo practice adds to a session: its name in the history, the fist's
+// columns, and the fist's lines on the summary (rows 20-26).
+struct SessionExtras {
+  bool echo = false;
+  std::optional<FistColumns> fist;
+  std::vector<std::string> summary_lines;
 };
 
 inline constexpr int kScoreRow = 29;
@@ -40,11 +53,16 @@ class CopyRound {
   // blank when blank_ends), then shows the item marked with the copy under
   // it where they differ, and counts it. False when Escape was read instead.
   bool finish_item(std::string_view item, float speed_wpm);
+  // Shows `copy` as the copy in the item's place (an answer taken elsewhere).
+  void show_copy_text(std::string copy);
+  // Shows the item marked with the copy shown under it where they differ,
+  // and counts it.
+  void mark_copy(std::string_view item, float speed_wpm);
   // The score row, or a hint before the first item: on every fresh page.
   void show_score();
   // Records the session (a notice on the summary when it cannot) and shows
   // the summary until a key.
-  void finish();
+  void finish(const SessionExtras& extras = {});
 
   const CopyTally& tally() const { return tally_; }
 

@@ -44,7 +44,7 @@ double mean_of(const std::vector<double>& values) {
 }  // namespace
 
 void FistMeter::end_character(char c) {
-  Sample s{std::string(1, c), std::move(marks_ns_), std::move(gaps_ns_), pattern_of(c)};
+  Sample s{std::string(1, c), std::move(marks_ns_), std::move(gaps_ns_), pattern_of(c), stretch_};
   marks_ns_.clear();
   gaps_ns_.clear();
   // A character the decoder could not read, or whose elements were not all
@@ -75,7 +75,7 @@ void FistMeter::edge(const KeyEdge& e, std::string_view decoded) {
     idle(decoded);
     if (seen_edge_) {
       if (char_ended_) {
-        (word_ended_ ? word_gaps_ns_ : char_gaps_ns_).push_back(since_ns);
+        (word_ended_ ? word_gaps_ : char_gaps_).push_back({since_ns, stretch_});
       } else {
         gaps_ns_.push_back(since_ns);
       }
@@ -94,64 +94,100 @@ void FistMeter::pause() {
   gaps_ns_.clear();
   down_ = seen_edge_ = false;
   char_ended_ = word_ended_ = false;
+  ++stretch_;
+}
+
+// Every length in units of the stretch of sending it belongs to (an answer,
+// between two pauses): a student whose speed changes from one answer to the
+// next, as echo practice makes it, is not taken for an unsteady hand.
+FistMeter::Lengths FistMeter::lengths() const {
+  std::map<int, std::pair<double, double>> stretch;  // sent ns, standard units
+  for (const Sample& s : samples_) {
+    auto& [ns, units] = stretch[s.stretch];
+    for (size_t i = 0; i < s.marks_ns.size(); ++i) {
+      ns += s.marks_ns[i];
+      units += s.pattern[i] == '-' ? 3 : 1;
+    }
+    for (double g : s.gaps_ns) {
+      ns += g;
+      units += 1;
+    }
+  }
+  for (const Gap& g : char_gaps_) {
+    auto& [ns, units] = stretch[g.stretch];
+    ns += g.ns;
+    units += 3;
+  }
+  Lengths out;
+  std::map<int, double> unit_ns;
+  for (const auto& [id, sum] : stretch) {
+    out.sent_ns += sum.first;
+    out.standard_units += sum.second;
+    if (sum.second > 0) unit_ns[id] = sum.first / sum.second;
+  }
+  auto in_units = [&](double ns, int id) {
+    const auto it = unit_ns.find(id);
+    return it != unit_ns.end() && it->second > 0 ? ns / it->second : 0.0;
+  };
+  for (const Sample& s : samples_) {
+    std::vector<double> marks, gaps;
+    for (size_t i = 0; i < s.marks_ns.size(); ++i) {
+      const double u = in_units(s.marks_ns[i], s.stretch);
+      marks.push_back(u);
+      (s.pattern[i] == '-' ? out.dashes : out.dots).push_back(u);
+      (s.pattern[i] == '-' ? out.dashes_ns : out.dots_ns).push_back(s.marks_ns[i]);
+    }
+    for (double g : s.gaps_ns) {
+      const double u = in_units(g, s.stretch);
+      gaps.push_back(u);
+      out.element_gaps.push_back(u);
+    }
+    out.by_sample.push_back({std::move(marks), std::move(gaps)});
+  }
+  for (const Gap& g : char_gaps_) out.char_gaps.push_back(in_units(g.ns, g.stretch));
+  for (const Gap& g : word_gaps_) out.word_gaps.push_back(in_units(g.ns, g.stretch));
+  return out;
 }
 
 FistFigures FistMeter::figures() const {
-  std::vector<double> dots, dashes, element_gaps;
-  double standard_units = 0, sent_ns = 0;
-  for (const Sample& s : samples_) {
-    for (size_t i = 0; i < s.marks_ns.size(); ++i) {
-      (s.pattern[i] == '-' ? dashes : dots).push_back(s.marks_ns[i]);
-      standard_units += s.pattern[i] == '-' ? 3 : 1;
-      sent_ns += s.marks_ns[i];
-    }
-    for (double g : s.gaps_ns) {
-      element_gaps.push_back(g);
-      standard_units += 1;
-      sent_ns += g;
-    }
-  }
-  for (double g : char_gaps_ns_) {
-    standard_units += 3;
-    sent_ns += g;
-  }
+  const Lengths l = lengths();
   FistFigures f;
   f.characters = static_cast<int>(samples_.size()) + unknown_;
-  if (standard_units > 0) f.wpm = wpm_for_unit_ns(sent_ns / standard_units);
-  f.dot_ms = spread_of(dots, 1e6);
-  f.dash_ms = spread_of(dashes, 1e6);
-  if (f.dot_ms.mean > 0) f.dash_dot = f.dash_ms.mean / f.dot_ms.mean;
-  const double dot_ns = mean_of(dots);
-  f.element_gap_dots = spread_of(element_gaps, dot_ns);
-  f.char_gap_dots = spread_of(char_gaps_ns_, dot_ns);
-  f.word_gap_dots = spread_of(word_gaps_ns_, dot_ns);
+  if (l.standard_units > 0) f.wpm = wpm_for_unit_ns(l.sent_ns / l.standard_units);
+  // Dots and dashes in milliseconds as sent, their spread in units.
+  f.dot_ms = spread_of(l.dots, 1);
+  f.dot_ms.mean = mean_of(l.dots_ns) / 1e6;
+  f.dash_ms = spread_of(l.dashes, 1);
+  f.dash_ms.mean = mean_of(l.dashes_ns) / 1e6;
+  const double dot = mean_of(l.dots);
+  if (dot > 0 && !l.dashes.empty()) f.dash_dot = mean_of(l.dashes) / dot;
+  f.element_gap_dots = spread_of(l.element_gaps, dot);
+  f.char_gap_dots = spread_of(l.char_gaps, dot);
+  f.word_gap_dots = spread_of(l.word_gaps, dot);
   return f;
 }
 
 std::vector<CharacterFist> FistMeter::worst(size_t limit) const {
-  std::vector<double> dots, dashes, gaps;
-  for (const Sample& s : samples_) {
-    for (size_t i = 0; i < s.marks_ns.size(); ++i)
-      (s.pattern[i] == '-' ? dashes : dots).push_back(s.marks_ns[i]);
-    gaps.insert(gaps.end(), s.gaps_ns.begin(), s.gaps_ns.end());
-  }
-  const double dot = mean_of(dots), dash = mean_of(dashes), gap = mean_of(gaps);
+  const Lengths l = lengths();
+  const double dot = mean_of(l.dots), dash = mean_of(l.dashes), gap = mean_of(l.element_gaps);
   struct Sum {
     int count = 0, elements = 0;
     double squares = 0;
   };
   std::map<std::string, Sum> by_char;
-  for (const Sample& s : samples_) {
+  for (size_t k = 0; k < samples_.size(); ++k) {
+    const Sample& s = samples_[k];
+    const auto& [marks, gaps] = l.by_sample[k];
     Sum& sum = by_char[s.character];
     ++sum.count;
-    for (size_t i = 0; i < s.marks_ns.size(); ++i) {
+    for (size_t i = 0; i < marks.size(); ++i) {
       const double mean = s.pattern[i] == '-' ? dash : dot;
       if (mean <= 0) continue;
-      const double off = s.marks_ns[i] / mean - 1;
+      const double off = marks[i] / mean - 1;
       sum.squares += off * off;
       ++sum.elements;
     }
-    for (double g : s.gaps_ns) {
+    for (double g : gaps) {
       if (gap <= 0) continue;
       const double off = g / gap - 1;
       sum.squares += off * off;

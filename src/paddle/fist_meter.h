@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "paddle/key_input.h"
@@ -43,7 +44,9 @@ class FistMeter {
   // What the decoder's idle() returned.
   void idle(std::string_view decoded);
   // The sending paused for good (an answer ended): the gap running now is
-  // no gap of the fist, and what was not read is dropped.
+  // no gap of the fist, and what was not read is dropped. Each stretch
+  // between pauses is measured against its own speed, so that a change of
+  // speed from one answer to the next is no spread.
   void pause();
 
   FistFigures figures() const;
@@ -55,15 +58,29 @@ class FistMeter {
     std::string character;
     std::vector<double> marks_ns, gaps_ns;  // gaps inside the character
     std::string pattern;
+    int stretch = 0;
+  };
+  struct Gap {
+    double ns = 0;
+    int stretch = 0;
+  };
+  struct Lengths {
+    double sent_ns = 0, standard_units = 0;
+    std::vector<double> dots, dashes, element_gaps, char_gaps, word_gaps;  // in units
+    std::vector<double> dots_ns, dashes_ns;
+    // Each sample's marks and gaps in units.
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> by_sample;
   };
   void end_character(char c);
+  Lengths lengths() const;
 
   bool down_ = false, seen_edge_ = false;
   int64_t last_edge_ns_ = 0;
   bool char_ended_ = false, word_ended_ = false;  // in the gap running now
+  int stretch_ = 0;                               // pauses so far
   std::vector<double> marks_ns_, gaps_ns_;
   std::vector<Sample> samples_;
-  std::vector<double> char_gaps_ns_, word_gaps_ns_;
+  std::vector<Gap> char_gaps_, word_gaps_;
   int unknown_ = 0;
 };
 

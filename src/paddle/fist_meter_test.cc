@@ -66,6 +66,34 @@ TEST(FistMeter, AHandsSpreadIsMeasured) {
     EXPECT_NEAR(s.cv, 0.15, 0.025);
 }
 
+// Answers at one speed and then at another, each exact: the fist has no
+// spread, its gaps are the standard ones, the speed sent lies between.
+TEST(FistMeter, ASpeedChangedBetweenAnswersIsNoSpread) {
+  KeyDecoder decoder(20);
+  FistMeter meter;
+  int64_t start_ns = 0;
+  for (const int wpm : {20, 24, 20, 24}) {
+    SendingStyle style;
+    style.wpm = wpm;
+    const auto edges = send("PARIS PARIS", style, start_ns).edges;
+    for (const KeyEdge& e : edges) meter.edge(e, decoder.edge(e));
+    start_ns = edges.back().at_ns + 10'000'000'000;
+    meter.idle(decoder.idle(start_ns));
+    meter.pause();
+  }
+  const FistFigures f = meter.figures();
+  EXPECT_NEAR(f.dash_dot, 3, 0.01);
+  EXPECT_NEAR(f.element_gap_dots.mean, 1, 0.01);
+  EXPECT_NEAR(f.char_gap_dots.mean, 3, 0.01);
+  EXPECT_NEAR(f.word_gap_dots.mean, 7, 0.01);
+  for (const Spread& s :
+       {f.dot_ms, f.dash_ms, f.element_gap_dots, f.char_gap_dots, f.word_gap_dots})
+    EXPECT_LT(s.cv, 0.01);
+  EXPECT_GT(f.wpm, 21);
+  EXPECT_LT(f.wpm, 25);
+  EXPECT_TRUE(meter.worst(3).empty() || meter.worst(3)[0].spread < 0.01);
+}
+
 // Keys "pattern" with each element's length in dots (marks and gaps
 // alternating), then a character gap; returns the time after it.
 int64_t key(std::vector<KeyEdge>& edges, int64_t t, const std::vector<double>& dots,
