@@ -217,6 +217,7 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     renderer_ = paced_->take_renderer();
     renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
     paced_.reset();
+    ++pushed_;  // counted as handed over, or the next request would not wait for its turn
     const int64_t start = submit_here(request);
     if (restart()) wait_until(start - timing_.lead_samples);
     return;

@@ -499,6 +499,40 @@ TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
   }
 }
 
+// Characters typed at irregular moments, several of them just as the idle
+// stream stops, others while it is stopped or still playing: every one
+// sounds, whole, and the output is never taken for lost.
+TEST_P(RealAudio, EveryTypedCharacterSoundsThroughIdleStops) {
+  server_.start_recording();
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  std::vector<std::string> told;
+  out->set_notice([&](std::string_view text) { told.emplace_back(text); });
+  // Pauses before each character, ms: around the idle stop (1.5 s of
+  // silence after the character's end) and well away from it.
+  const std::vector<int> pauses = {600,  1500, 1510, 1530, 1470, 2900, 1550, 500,
+                                   1505, 1600, 3000, 1490, 1520, 700,  1540};
+  for (int pause : pauses) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    const auto t0 = std::chrono::steady_clock::now();
+    out->sound(tone(800, 1));
+    out->sound(gap(1));
+    // The gap waits for its turn: the tone (56 ms) all but over.
+    EXPECT_GT(ms_since(t0), 30) << "after a pause of " << pause << " ms";
+  }
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+  EXPECT_TRUE(told.empty()) << told.front();
+  const auto found = bursts(got);
+  EXPECT_EQ(found.size(), pauses.size());
+  const int64_t length = samples_of_ticks(1) + ToneRenderer::kEdgeSamples;
+  for (size_t i = 0; i < found.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(found[i].length), static_cast<double>(length), 8)
+        << "character " << i << " at " << found[i].start << " of " << got.size();
+}
+
 // Opening and closing the device prints nothing on stderr (the terminal).
 TEST_P(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   const fs::path capture = fs::temp_directory_path() / ("kv_stderr_" + std::to_string(::getpid()));
