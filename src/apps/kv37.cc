@@ -5,6 +5,8 @@
 #include "apps/program_options.h"
 #include "apps/real_platform.h"
 #include "band/band_conditions.h"
+#include "copy/copy_practice.h"
+#include "keying/real_keying.h"
 #include "morse/morse_table.h"
 #include "shell/practice_program.h"
 
@@ -27,7 +29,14 @@ int main(int argc, char** argv) {
   return kv::run_program(argc, argv, [&](kv::Platform& platform, const std::vector<std::string>&) {
     for (const std::string& notice : band_notices) platform.display.notice(notice);
     kv::PracticeDrills drills = kv::suite_drills();
-    const kv::CopyWiring copy(platform);
+    // Echo practice sends with the operator's key (KV_PADDLE), sidetone only.
+    kv::CopyMode copy_mode = kv::CopyMode::off;
+    std::unique_ptr<kv::KeyedInput> key;
+    const char* paddle = std::getenv("KV_PADDLE");
+    if (kv::parse_copy_mode(std::getenv("KV_COPY"), copy_mode) && copy_mode == kv::CopyMode::echo &&
+        paddle != nullptr && *paddle != '\0')
+      key = kv::open_paddle(platform, paddle, 20);
+    const kv::CopyWiring copy(platform, key.get());
     copy.apply(drills);
     std::optional<kv::BandConditions> band;
     if (band_setting.on)
