@@ -132,8 +132,10 @@ std::unique_ptr<RealKeyedInput> open_real_paddle(Platform& platform, std::string
       setup.shared_path = setup.choice.path;
     }
   }
-  if (auto* terminal = dynamic_cast<Terminal*>(&platform.keyboard))
+  if (auto* terminal = dynamic_cast<Terminal*>(&platform.keyboard)) {
     setup.wake = [terminal] { terminal->wake_reader(); };
+    setup.terminal = terminal;
+  }
   Display* display = &platform.display;
   const std::string value(kv_paddle);
   setup.notice = [display, value](std::string_view why) {

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "paddle/paddle_keyer.h"
+#include "terminal/real_terminal.h"
 
 namespace kv {
 
@@ -366,6 +367,87 @@ class EvdevSource : public Source {
   std::thread thread_;
 };
 
+// --- the terminal's own keys ---
+
+// Kitty key codes of the kernel's key names a paddle may use.
+int terminal_key_code(const std::string& name) {
+  static const std::pair<const char*, int> kNamed[] = {
+      {"KEY_LEFTCTRL", 57442},   {"KEY_RIGHTCTRL", 57448}, {"KEY_LEFTSHIFT", 57441},
+      {"KEY_RIGHTSHIFT", 57447}, {"KEY_LEFTALT", 57443},   {"KEY_RIGHTALT", 57449},
+      {"KEY_LEFTMETA", 57444},   {"KEY_RIGHTMETA", 57450}, {"KEY_SPACE", 32},
+      {"KEY_LEFTBRACE", '['},    {"KEY_RIGHTBRACE", ']'},  {"KEY_DOT", '.'},
+      {"KEY_COMMA", ','},        {"KEY_SLASH", '/'},       {"KEY_SEMICOLON", ';'},
+      {"KEY_APOSTROPHE", '\''},  {"KEY_MINUS", '-'},       {"KEY_EQUAL", '='}};
+  for (const auto& [n, code] : kNamed)
+    if (name == n) return code;
+  if (name.size() == 5 && name.starts_with("KEY_")) {
+    const char c = name[4];
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+    if (c >= '0' && c <= '9') return c;
+  }
+  return -1;
+}
+
+class TerminalSource : public Source {
+ public:
+  static std::unique_ptr<TerminalSource> open(const PaddleSetup& s, std::string& error) {
+    if (s.terminal == nullptr) {
+      error = "el programa no tiene terminal";
+      return nullptr;
+    }
+    auto src = std::unique_ptr<TerminalSource>(new TerminalSource(*s.terminal));
+    for (auto [name, code] :
+         {std::pair{&s.choice.dit_key, &src->dit_code_}, {&s.choice.dah_key, &src->dah_code_}}) {
+      if (name->empty()) continue;
+      *code = terminal_key_code(*name);
+      if (*code < 0) {
+        error = "el terminal no da la tecla " + *name;
+        return nullptr;
+      }
+    }
+    return src;
+  }
+
+  void start(Contacts contacts, Failed failed) override {
+    contacts_ = std::move(contacts);
+    failed_ = std::move(failed);
+  }
+  void stop() override {}
+  std::pair<bool, bool> now() override { return {dit_, dah_}; }
+
+  // On the program's thread, as the terminal's keys are read.
+  void set_live(bool live) override {
+    if (!live) {
+      terminal_.stop_key_events();
+      dit_ = dah_ = false;
+      return;
+    }
+    std::vector<int> codes;
+    for (int c : {dit_code_, dah_code_})
+      if (c >= 0) codes.push_back(c);
+    terminal_.report_key_events(
+        codes,
+        [this](int code, bool down, int64_t at_ns) {
+          (code == dit_code_ ? dit_ : dah_) = down;
+          contacts_(dit_, dah_, at_ns);
+        },
+        [this] {
+          failed_(
+              "este terminal no informa de cuándo se sueltan las teclas (hace falta el protocolo "
+              "de teclado progresivo: kitty, foot, WezTerm, Ghostty); se sigue solo con el "
+              "teclado");
+        });
+  }
+
+ private:
+  explicit TerminalSource(Terminal& t) : terminal_(t) {}
+  Terminal& terminal_;
+  int dit_code_ = -1, dah_code_ = -1;
+  bool dit_ = false, dah_ = false;
+  Contacts contacts_;
+  Failed failed_;
+};
+
 }  // namespace
 
 struct RealKeyedInput::Core {
@@ -481,7 +563,7 @@ std::unique_ptr<RealKeyedInput> RealKeyedInput::open(PaddleSetup setup, std::str
       source = EvdevSource::open(setup.choice, error);
       break;
     case PaddleChoice::Kind::terminal:
-      error = "las teclas del terminal no llegan por aquí";
+      source = TerminalSource::open(setup, error);
       break;
     case PaddleChoice::Kind::none:
       break;

@@ -21,6 +21,8 @@
 
 namespace kv {
 
+class Terminal;
+
 struct PaddleSetup {
   PaddleChoice choice;
   int wpm = 20;
@@ -31,6 +33,8 @@ struct PaddleSetup {
   MergedKeyLines* lines = nullptr;
   PaddleLines::Timing timing;
   bool tail_from_speed = true;  // the PTT tail is a word gap at the working speed
+  // The terminal, for `terminal` (its keys); nullptr: none.
+  Terminal* terminal = nullptr;
   // The open port of the key line, when it is the paddle's port too (-1: not).
   int shared_fd = -1;
   std::string shared_path;

@@ -59,6 +59,9 @@ struct SignalRestore {
 SignalRestore g_restore;
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The progressive keyboard protocol is on: the way out pops its mode.
+std::atomic<bool> g_progressive{false};
+
 size_t g_building = 0;
 // Appends a terminal string without its "$<..>" padding delays.
 void collect(const char* s) {
@@ -82,6 +85,7 @@ void build_reset_sequence() {
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1))
     collect(tiparm(cup, LINES - 1, 0));
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) collect(tigetstr(cap));
+  if (g_progressive.load()) collect("\x1b[<u");
   g_restore.reset_len = g_building;
 }
 
@@ -313,6 +317,12 @@ struct Terminal::Impl {
   // Moves what the reader has into the decoder and acts on a resize.
   void take_input();
   bool woken = false;  // a wake came since read_key last returned
+  // The terminal's key events, while asked for.
+  std::function<void(int, bool, int64_t)> event_sink;
+  std::function<void()> events_unsupported;
+  bool events_on = false, events_answer_due = false;
+  void send_raw(std::string_view bytes);
+  void progressive(bool on);
   void start_reading();
   void stop_reading();
 };
@@ -402,6 +412,16 @@ void Terminal::Impl::take_input() {
   decoder.settle(now);
   input_closed = in.closed;
   woken = woken || in.woken;
+  for (const KeyDecoder::KeyEvent& e : decoder.take_events())
+    if (event_sink) event_sink(e.code, e.down, e.at_ns);
+  if (decoder.take_interrupt()) raise(SIGINT);  // the protocol made Ctrl+C a key
+  if (events_answer_due && decoder.attributes_answered()) {
+    events_answer_due = false;
+    if (!decoder.protocol_answered()) {
+      progressive(false);
+      if (events_unsupported) events_unsupported();
+    }
+  }
   if (in.resized && phase == Phase::active) {
     winsize ws{};
     if (ioctl(in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -674,6 +694,45 @@ std::string Terminal::read_key(int timeout_ms) {
   }
 }
 
+void Terminal::Impl::send_raw(std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(in_fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+}
+
+void Terminal::Impl::progressive(bool on) {
+  if (on == events_on) return;
+  events_on = on;
+  // Every key as an escape code, with its event type and alternate keys.
+  send_raw(on ? "\x1b[>15u\x1b[?u\x1b[c" : "\x1b[<u");
+  g_progressive.store(on);
+  if (phase == Phase::active) build_reset_sequence();
+}
+
+void Terminal::report_key_events(std::vector<int> codes,
+                                 std::function<void(int, bool, int64_t)> sink,
+                                 std::function<void()> unsupported) {
+  Impl& m = *impl_;
+  m.start();
+  m.decoder.set_event_codes(std::move(codes));
+  m.event_sink = std::move(sink);
+  m.events_unsupported = std::move(unsupported);
+  m.decoder.forget_answers();
+  m.events_answer_due = true;
+  m.progressive(true);
+}
+
+void Terminal::stop_key_events() {
+  Impl& m = *impl_;
+  m.progressive(false);
+  m.events_answer_due = false;
+  m.decoder.set_event_codes({});
+  m.event_sink = nullptr;
+  m.events_unsupported = nullptr;
+}
+
 void Terminal::wake_reader() {
   impl_->reader.wake();
 }
@@ -688,6 +747,7 @@ bool Terminal::escape_waiting() {
 void Terminal::restore() {
   Impl& m = *impl_;
   if (m.phase == Impl::Phase::active) {
+    m.progressive(false);
     m.stop_reading();
     g_restore.phase.store(0);
     endwin();
