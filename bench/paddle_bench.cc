@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -164,12 +165,15 @@ void key_line_latency(const fs::path& build, const fs::path& source, int edges) 
 const std::string kCpuName = "CPU kv39 idle in keyboard sending with a paddle attached";
 const std::string kCpuGoal = "<= 0.05 %";
 
-void idle_cpu(const fs::path& build, const fs::path& source, double seconds) {
-  PulseServer server;
-  if (!server.ready()) return report_missing(kCpuName, kCpuGoal, "pulseaudio did not start");
-  Rig rig(build, source, "-cpu", true);
-  if (!rig.start())
-    return report_missing(kCpuName, kCpuGoal, "kv39 did not reach keyboard sending");
+// With `sound`, the default output (libpulse) on a private server; without,
+// KV_SOUND=none: the paddle's own share alone.
+void idle_cpu(const fs::path& build, const fs::path& source, double seconds, bool sound) {
+  const std::string name = kCpuName + (sound ? "" : ", sound off");
+  std::optional<PulseServer> server;
+  if (sound) server.emplace();
+  if (sound && !server->ready()) return report_missing(name, kCpuGoal, "pulseaudio did not start");
+  Rig rig(build, source, sound ? "-cpu" : "-cpu-quiet", sound);
+  if (!rig.start()) return report_missing(name, kCpuGoal, "kv39 did not reach keyboard sending");
   rig.play("0 CTS=1\n60 CTS=0\n");  // one element, then nothing
   for (int i = 0; i < 30; ++i) {    // settled: the sound stream has stopped itself
     rig.session->drain_output();
@@ -184,7 +188,7 @@ void idle_cpu(const fs::path& build, const fs::path& source, double seconds) {
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double share = 100.0 * (rig.session->cpu_seconds() - c0) / wall;
-  report(kCpuName, fixed(share, 3, "%"), kCpuGoal, share <= 0.05);
+  report(name, fixed(share, 3, "%"), kCpuGoal, share <= 0.05);
 }
 
 const std::string kToneName = "paddle key edge to first sidetone sample (output's report) [pulse]";
@@ -250,6 +254,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path source = std::filesystem::absolute(argv[2]);
   kv::bench::key_line_latency(build, source, edges);
   kv::bench::sidetone_latency(15);
-  kv::bench::idle_cpu(build, source, 10.0);
+  kv::bench::idle_cpu(build, source, 10.0, true);
+  kv::bench::idle_cpu(build, source, 10.0, false);
   return 0;
 }
