@@ -113,6 +113,8 @@ struct EchoStudent {
     } else {
       SendingStyle style;
       style.wpm = wpm;
+      style.spread = spread;
+      style.seed = static_cast<uint32_t>(answer_ends.size() + 1);
       const auto sending = testing::send(text, style, end_ns);
       for (size_t i = 0; i + 1 < sending.edges.size(); i += 2) {
         key.key(sending.edges[i].at_ns, sending.edges[i + 1].at_ns);
@@ -134,6 +136,7 @@ struct EchoStudent {
   std::vector<int64_t> starts;              // when each sounding starts
   std::vector<int64_t> answer_ends;         // when each answer's last element ends
   std::function<void(size_t)> on_sounding;  // as each sounding starts
+  double spread = 0;                        // a hand's, on a straight key; 0: a keyer
   int silent_run = 0;
 };
 
@@ -271,6 +274,25 @@ TEST(EchoDrills, AWordGapInsideANameIsItsBlank) {
   EXPECT_EQ(student.items.size(), with_blank + 2) << "one answer an item";
   ASSERT_TRUE(records[0].fist.has_value());
   EXPECT_EQ(records[0].fist->word_gap_x10, 70);
+}
+
+// A hand on a straight key, every length off by 10 %: the answers read,
+// and the fist shows the hand's spread.
+TEST(EchoDrills, AStraightKeyReadsAndItsSpreadShows) {
+  DrillFixture f;
+  FakeKeyedInput key(f.p.clock);
+  MemoryHistoryStore store;
+  EchoStudent student(f, key, kCallsigns,
+                      [](size_t n, const std::string& item) { return n < 40 ? item : kEsc; });
+  student.spread = 0.1;
+  run_callsign_drill_echo(f.s, CopyPractice{CopyMode::echo, &store, &key}, &key);
+  const auto records = parse_history(store.text);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_GE(records[0].per_cent, 98);
+  ASSERT_TRUE(records[0].fist.has_value());
+  for (const int cv : {records[0].fist->dot_cv, records[0].fist->dash_cv,
+                       records[0].fist->element_cv, records[0].fist->char_cv})
+    EXPECT_NEAR(cv, 10, 3);
 }
 
 // Escape ends the drill while an item sounds or while the student is
