@@ -128,4 +128,35 @@ case "$heard" in
   *) kv_fail "the sidetone sounded \"$heard\"" ;;
 esac
 
+# --- A straight key on the same port that keys the transmitter: the port
+# is opened once, the key on CTS and the key line on DTR.
+exec 9>&-
+rm -f "$script"
+mkfifo "$script"
+log="$KV_E2E_TMP/shared.log"
+: > "$log"
+kv_start shared 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$key_pts" \
+  "KV_PADDLE=serial:$key_pts,dah=none" LD_PRELOAD="$SHIM" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  KV_MODEM_LOG="$log" KV_MODEM_TTY="$key_pts" KV_PADDLE_TTY="$key_pts" KV_MODEM_IN="$script" \
+  "$KV39"
+exec 9> "$script"
+kv_wait_for shared "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
+pid=$(kv_program_pid shared)
+opened=$(find "/proc/$pid/fd" -lname "$key_pts" | wc -l)
+[ "$opened" = 1 ] || kv_fail "the shared port is open $opened times"
+kv_type shared e
+kv_wait_for shared "Velocidad> 30 WPM"
+# T and E by hand: a dah of 3 dots, a character gap, a dit.
+printf '0 CTS=1\n113 CTS=0\n113 CTS=1\n38 CTS=0\n' >&9
+wait_echo shared "TE"
+sleep 0.3
+text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -f "$DECODE" "$log")
+[ "$text" = "TE" ] || kv_fail "the shared port keyed \"$text\""
+kv_send shared Escape
+kv_wait_for shared "<S> SALIR AL MENU PRINCIPAL DE KV37"
+kv_type shared s
+[ "$(kv_wait_exit shared)" = 0 ] || kv_fail "kv39 did not end cleanly"
+grep -v " IN " "$log" | tail -n 1 | grep -q " DTR=0 RTS=0$" || kv_fail "a line stayed up"
+
 echo "paddle_serial: ok"
