@@ -3,8 +3,9 @@
 // the key line on another, logged by the same shim on CLOCK_MONOTONIC:
 //  - key edge to key-line change: each change of CTS (a straight key) as the
 //    shim makes it inside kv39's TIOCMIWAIT, to the DTR change it keys;
-//  - the share of a core kv39 uses waiting in keyboard sending with the
-//    paddle attached (default sound output, a private PulseAudio server);
+//  - the share of a core kv39 uses waiting at its menu and in keyboard
+//    sending with the paddle attached (default sound output, a private
+//    PulseAudio server; and with sound off);
 // and, in this process, key edge to the first sidetone sample leaving the
 // output, by the output's own report, through libpulse in the interactive
 // profile.
@@ -89,8 +90,10 @@ struct Rig {
     fs::remove_all(dir);
   }
   // In keyboard sending, the script open.
-  bool start() {
+  // `sending`: in keyboard sending; otherwise at the menu.
+  bool start(bool sending = true) {
     if (!session->wait_for("VELOCIDAD ACTUAL", 10s)) return false;
+    if (!sending) return true;
     session->send("e");
     if (!session->wait_for("Velocidad>", 10s)) return false;
     feed = open(script.c_str(), O_WRONLY | O_CLOEXEC);  // kv39 has it open for reading
@@ -167,15 +170,18 @@ const std::string kCpuGoal = "<= 0.05 %";
 
 // With `sound`, the default output (libpulse) on a private server; without,
 // KV_SOUND=none: the paddle's own share alone.
-void idle_cpu(const fs::path& build, const fs::path& source, double seconds, bool sound) {
-  const std::string name = kCpuName + (sound ? "" : ", sound off");
+void idle_cpu(const fs::path& build, const fs::path& source, double seconds, bool sound,
+              bool sending = true) {
+  const std::string name = sending ? kCpuName + (sound ? "" : ", sound off")
+                                   : "CPU kv39 idle at its menu with a paddle attached";
   std::optional<PulseServer> server;
   if (sound) server.emplace();
   if (sound && !server->ready()) return report_missing(name, kCpuGoal, "pulseaudio did not start");
   Rig rig(build, source, sound ? "-cpu" : "-cpu-quiet", sound);
-  if (!rig.start()) return report_missing(name, kCpuGoal, "kv39 did not reach keyboard sending");
-  rig.play("0 CTS=1\n60 CTS=0\n");  // one element, then nothing
-  for (int i = 0; i < 30; ++i) {    // settled: the sound stream has stopped itself
+  if (!rig.start(sending))
+    return report_missing(name, kCpuGoal, "kv39 did not reach keyboard sending");
+  if (sending) rig.play("0 CTS=1\n60 CTS=0\n");  // one element, then nothing
+  for (int i = 0; i < 30; ++i) {                 // settled: the sound stream has stopped itself
     rig.session->drain_output();
     std::this_thread::sleep_for(100ms);
   }
@@ -254,6 +260,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path source = std::filesystem::absolute(argv[2]);
   kv::bench::key_line_latency(build, source, edges);
   kv::bench::sidetone_latency(15);
+  kv::bench::idle_cpu(build, source, 10.0, true, false);
   kv::bench::idle_cpu(build, source, 10.0, true);
   kv::bench::idle_cpu(build, source, 10.0, false);
   return 0;

@@ -118,7 +118,16 @@ std::unique_ptr<RealKeyedInput> open_real_paddle(Platform& platform, std::string
     return nullptr;
   }
   setup.wpm = wpm;
-  setup.tone = platform.tone.live_tone();
+  ToneOutput* output = &platform.tone;
+  Display* shown = &platform.display;
+  const std::string named(kv_paddle);
+  setup.tone = [output, shown, named]() -> LiveTone* {
+    LiveTone* live = output->live_tone();
+    if (live == nullptr)
+      shown->notice("KV_PADDLE=" + named +
+                    ": esta salida de sonido no da tono de escucha a la llave.");
+    return live;
+  };
   setup.hz = kSidetoneHz;
   if (keying != nullptr && keying->merged) {
     const KeyChoice& c = keying->choice;
@@ -150,9 +159,6 @@ std::unique_ptr<RealKeyedInput> open_real_paddle(Platform& platform, std::string
     platform.display.notice("KV_PADDLE=" + value + " con KV_KEY=" + std::string(kv_key) +
                             ": el manipulador del equipo no se puede manipular elemento a "
                             "elemento; la llave suena solo en el tono de escucha.");
-  if (platform.tone.live_tone() == nullptr)
-    platform.display.notice("KV_PADDLE=" + value +
-                            ": esta salida de sonido no da tono de escucha a la llave.");
   return key;
 }
 

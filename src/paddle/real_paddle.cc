@@ -479,7 +479,7 @@ struct RealKeyedInput::Core {
   void carry(int64_t now) {
     last_ns = std::max(last_ns, now);
     for (const KeyEdge& e : out) {
-      if (setup.tone != nullptr) setup.tone->key(e.down, setup.hz, e.at_ns);
+      if (tone != nullptr) tone->key(e.down, setup.hz, e.at_ns);
       lines.edge(e, changes);
       edges.push_back(e);
     }
@@ -525,7 +525,7 @@ struct RealKeyedInput::Core {
     const int64_t now = monotonic_ns();
     keyer.stop(now, out);
     for (const KeyEdge& e : out) {
-      if (setup.tone != nullptr) setup.tone->key(e.down, setup.hz, e.at_ns);
+      if (tone != nullptr) tone->key(e.down, setup.hz, e.at_ns);
       edges.push_back(e);
     }
     out.clear();
@@ -537,6 +537,7 @@ struct RealKeyedInput::Core {
   }
 
   PaddleSetup setup;
+  LiveTone* tone = nullptr;
   std::unique_ptr<Source> source;
   std::mutex mu;
   std::condition_variable cv_keyer, cv_edges;
@@ -602,6 +603,10 @@ std::optional<KeyEdge> RealKeyedInput::next_edge(int timeout_ms) {
   Core& c = *core_;
   std::unique_lock lock(c.mu);
   if (!c.live) {
+    if (c.tone == nullptr && c.setup.tone) {
+      c.tone = c.setup.tone();  // on the program's thread, where the output is used
+      c.setup.tone = nullptr;
+    }
     c.live = true;
     c.edges.clear();
     c.source->set_live(true);

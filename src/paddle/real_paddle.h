@@ -26,8 +26,9 @@ class Terminal;
 struct PaddleSetup {
   PaddleChoice choice;
   int wpm = 20;
-  // The sidetone; nullptr: none.
-  LiveTone* tone = nullptr;
+  // The sidetone, asked for when the key first goes live (an output keeps
+  // its stream running once it has given one); null or nullptr: none.
+  std::function<LiveTone*()> tone;
   int hz = 500;
   // The key line and PTT; nullptr: none.
   MergedKeyLines* lines = nullptr;
