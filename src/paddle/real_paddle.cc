@@ -467,7 +467,10 @@ struct RealKeyedInput::Core {
       dit = d;
       dah = a;
       if (!live) return;
-      t = std::max(t, last_ns);
+      // A change read late (the terminal's keys wait for the program to
+      // read them) is keyed from now: an element that began in the past
+      // would go on the key line shorter than keyed.
+      t = std::max({t, last_ns, monotonic_ns()});
       keyer.input(dit, dah, t, out);
       carry(monotonic_ns());
     }

@@ -321,6 +321,7 @@ struct Terminal::Impl {
   std::function<void(int, bool, int64_t)> event_sink;
   std::function<void()> events_unsupported;
   bool events_on = false, events_answer_due = false;
+  bool events_resume = false;  // asked for again when the child is done
   void send_raw(std::string_view bytes);
   void progressive(bool on);
   void start_reading();
@@ -610,6 +611,9 @@ void Terminal::suspend() {
   sigaction(SIGTSTP, &dfl, &m.saved_tstp);
   if (m.was_active) {
     m.stop_reading();  // the child reads the terminal now
+    // The child gets the terminal's keys as it knows them.
+    m.events_resume = m.events_on;
+    m.progressive(false);
     endwin();
   }
   g_restore.phase.store(2);
@@ -632,6 +636,7 @@ void Terminal::resume() {
   if (ioctl(m.in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
   m.start_reading();
+  if (std::exchange(m.events_resume, false)) m.progressive(true);
   clearok(curscr, TRUE);  // the child drew over everything
   m.cursor_state = -1;
   m.paint(true);

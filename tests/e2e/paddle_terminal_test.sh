@@ -80,7 +80,7 @@ kv_type tx e  # typed keys go on working, as protocol keys
 wait_echo tx "RKE"
 sleep 0.5
 text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line (log in $log)"
+  kv_fail "element or gap lengths off on the key line: $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
 echo "keyed: $text"
 [ "$text" = "RK E" ] || [ "$text" = "RKE" ] || kv_fail "the key line keyed \"$text\""
 
