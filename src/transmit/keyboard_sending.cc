@@ -64,13 +64,16 @@ int key_wpm(const PracticeSettings& st) {
   return wpm > 99.0f ? 99 : static_cast<int>(wpm + 0.5f);
 }
 
-// Spanish decimals: a comma.
+// With a point, as echo practice's summary shows its figures.
 std::string number(double v, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  std::string out(buf);
-  std::replace(out.begin(), out.end(), '.', ',');
-  return out;
+  return buf;
+}
+
+// A length's mean; "-" when not measured (no word gap yet).
+std::string mean(const Spread& sp, int decimals) {
+  return sp.count == 0 ? "-" : number(sp.mean, decimals);
 }
 
 // A spread as "±N %"; "-" when not measured.
@@ -131,16 +134,15 @@ class KeyEcho {
   std::string fist_text() const {
     const FistFigures f = fist_.figures();
     if (f.characters == 0) return "";
-    std::string text = "Puño: " + number(f.wpm, 0) + " WPM, punto " + number(f.dot_ms.mean, 0) +
-                       " ms (" + percent(f.dot_ms) + "), raya " + number(f.dash_ms.mean, 0) +
-                       " ms (" + percent(f.dash_ms) + "), raya:punto " + number(f.dash_dot, 1) +
-                       ", espacios " + number(f.element_gap_dots.mean, 1) + "/" +
-                       number(f.char_gap_dots.mean, 1) + "/" + number(f.word_gap_dots.mean, 1) +
-                       " puntos (" + percent(f.element_gap_dots) + "/" + percent(f.char_gap_dots) +
-                       "/" + percent(f.word_gap_dots) + ")";
+    std::string text = "Puño: " + number(f.wpm, 0) + " WPM, punto " + mean(f.dot_ms, 0) + " ms (" +
+                       percent(f.dot_ms) + "), raya " + mean(f.dash_ms, 0) + " ms (" +
+                       percent(f.dash_ms) + "), raya:punto " + number(f.dash_dot, 1) + ", huecos " +
+                       mean(f.element_gap_dots, 1) + "/" + mean(f.char_gap_dots, 1) + "/" +
+                       mean(f.word_gap_dots, 1) + " puntos (" + percent(f.element_gap_dots) + "/" +
+                       percent(f.char_gap_dots) + "/" + percent(f.word_gap_dots) + ")";
     std::string worst;
     for (const CharacterFist& c : fist_.worst(3)) worst += (worst.empty() ? "" : " ") + c.character;
-    if (!worst.empty()) text += "; peor enviados: " + worst;
+    if (!worst.empty()) text += "; peor manipulados: " + worst;
     return text + ".";
   }
 
