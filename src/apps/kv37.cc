@@ -6,8 +6,8 @@
 #include "apps/real_platform.h"
 #include "band/band_conditions.h"
 #include "copy/copy_practice.h"
-#include "keying/real_keying.h"
 #include "morse/morse_table.h"
+#include "paddle/real_paddle.h"
 #include "shell/practice_program.h"
 
 int main(int argc, char** argv) {

@@ -8,11 +8,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 #include "keying/key_plan.h"
-#include "keying/keyer.h"
 #include "paddle/key_input.h"
 
 namespace kv {
@@ -51,24 +49,6 @@ class PaddleLines {
   int64_t shift_ns_ = 0;  // how much later than the keyer the run is keyed
   std::deque<LineChange> planned_;
   int64_t ptt_drop_ns_ = kNever;
-};
-
-// One port's key and PTT lines keyed by both typed text (its LineKeyer) and
-// a paddle: each line is closed while either closes it. Any thread.
-class MergedKeyLines : public KeyLines {
- public:
-  explicit MergedKeyLines(KeyLines& lines) : lines_(lines) {}
-  // Typed text's lines.
-  void set(LineState state, int64_t planned_ns) override;
-  // The paddle's lines.
-  void set_paddle(LineState state, int64_t planned_ns);
-
- private:
-  void apply(int64_t planned_ns);  // under mu_
-
-  KeyLines& lines_;
-  std::mutex mu_;
-  LineState typed_, paddle_, applied_;
 };
 
 }  // namespace kv

@@ -25,6 +25,7 @@
 #include <thread>
 #include <utility>
 
+#include "paddle/paddle_choice.h"
 #include "paddle/paddle_keyer.h"
 #include "terminal/real_terminal.h"
 
@@ -646,6 +647,94 @@ void RealKeyedInput::set_wpm(int wpm) {
 
 void RealKeyedInput::release() {
   core_->release();
+}
+
+namespace {
+
+constexpr int kSidetoneHz = 500;
+constexpr int kStartWpm = 20;  // until the program tells its working speed
+
+bool same_device(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return a == b;
+  return sa.st_rdev == sb.st_rdev && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void paddle_notice(Platform& platform, std::string_view kv_paddle, std::string_view why) {
+  platform.display.notice("KV_PADDLE=" + std::string(kv_paddle) + ": " + std::string(why) +
+                          ". Se sigue solo con el teclado.");
+}
+
+// The operator's key, keying what `keying` keys directly; null with one
+// notice when KV_PADDLE cannot be used.
+std::unique_ptr<RealKeyedInput> open_real_paddle(Platform& platform, std::string_view kv_paddle,
+                                                 std::string_view kv_key,
+                                                 const OpenedKeying* keying, int wpm) {
+  if (kv_paddle.empty()) return nullptr;
+  std::string error;
+  PaddleSetup setup;
+  setup.choice = parse_paddle_choice(kv_paddle, error);
+  if (!error.empty()) {
+    paddle_notice(platform, kv_paddle, error);
+    return nullptr;
+  }
+  setup.wpm = wpm;
+  ToneOutput* output = &platform.tone;
+  Display* shown = &platform.display;
+  const std::string named(kv_paddle);
+  setup.tone = [output, shown, named]() -> LiveTone* {
+    LiveTone* live = output->live_tone();
+    if (live == nullptr)
+      shown->notice("KV_PADDLE=" + named +
+                    ": esta salida de sonido no da tono de escucha a la llave.");
+    return live;
+  };
+  setup.hz = kSidetoneHz;
+  if (keying != nullptr && keying->lines != nullptr) {
+    const KeyChoice& c = keying->choice;
+    setup.lines = keying->lines;
+    setup.timing.ptt = c.ptt_line != ModemLine::kNone;
+    setup.timing.lead_ns = int64_t{c.ptt_lead_ms} * 1'000'000;
+    setup.tail_from_speed = c.ptt_tail_ms < 0;
+    if (c.ptt_tail_ms >= 0) setup.timing.tail_ns = int64_t{c.ptt_tail_ms} * 1'000'000;
+    if (setup.choice.kind == PaddleChoice::Kind::serial && same_device(c.path, setup.choice.path)) {
+      setup.shared_fd = keying->port_fd;
+      setup.shared_path = setup.choice.path;
+    }
+  }
+  if (auto* terminal = dynamic_cast<Terminal*>(&platform.keyboard)) {
+    setup.wake = [terminal] { terminal->wake_reader(); };
+    setup.terminal = terminal;
+  }
+  Display* display = &platform.display;
+  const std::string value(kv_paddle);
+  setup.notice = [display, value](std::string_view why) {
+    display->notice("KV_PADDLE=" + value + ": " + std::string(why) + ".");
+  };
+  auto key = RealKeyedInput::open(std::move(setup), error);
+  if (!key) {
+    paddle_notice(platform, kv_paddle, error);
+    return nullptr;
+  }
+  if (keying != nullptr && keying->choice.kind != KeyChoice::Kind::kNone &&
+      keying->lines == nullptr)
+    platform.display.notice("KV_PADDLE=" + value + " con KV_KEY=" + std::string(kv_key) +
+                            ": el manipulador del equipo no se puede manipular elemento a "
+                            "elemento; la llave suena solo en el tono de escucha.");
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<KeyedInput> open_keyed_input(Platform& platform, std::string_view kv_paddle,
+                                             std::string_view kv_key, const OpenedKeying& keying,
+                                             int wpm) {
+  return open_real_paddle(platform, kv_paddle, kv_key, &keying, wpm);
+}
+
+std::unique_ptr<KeyedInput> open_paddle(Platform& platform, std::string_view kv_paddle, int wpm) {
+  return open_real_paddle(platform, kv_paddle, "", nullptr, wpm);
 }
 
 }  // namespace kv

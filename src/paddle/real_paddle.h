@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "keying/merged_key_lines.h"
+#include "keying/real_keying.h"
 #include "paddle/key_input.h"
 #include "paddle/paddle_choice.h"
 #include "paddle/paddle_lines.h"
@@ -67,5 +70,17 @@ class RealKeyedInput : public KeyedInput {
 
 // CLOCK_MONOTONIC now, in ns.
 int64_t monotonic_ns();
+
+// The operator's key as KV_PADDLE asks (`kv_paddle`), for run_keyed: its
+// keyer sounds the sidetone on the output's live tone and keys the serial
+// key line that `keying` opened directly; a rig's keyer gets nothing from it
+// (one notice says so). Null, with one notice, when the value cannot be
+// used: the keyboard goes on alone.
+std::shared_ptr<KeyedInput> open_keyed_input(Platform& platform, std::string_view kv_paddle,
+                                             std::string_view kv_key, const OpenedKeying& keying,
+                                             int wpm);
+// The same for a program that keys nothing else (kv37's echo practice):
+// the sidetone only.
+std::unique_ptr<KeyedInput> open_paddle(Platform& platform, std::string_view kv_paddle, int wpm);
 
 }  // namespace kv
