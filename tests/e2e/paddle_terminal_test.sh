@@ -76,13 +76,14 @@ cat >&9 << 'SCRIPT'
 160 57442=0 57448=0
 SCRIPT
 wait_echo tx "RK"
+sleep 0.6     # a word gap ends the keyed word
 kv_type tx e  # typed keys go on working, as protocol keys
-wait_echo tx "RKE"
+wait_echo tx "RK E"
 sleep 0.5
 text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
   kv_fail "element or gap lengths off on the key line: $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
 echo "keyed: $text"
-[ "$text" = "RK E" ] || [ "$text" = "RKE" ] || kv_fail "the key line keyed \"$text\""
+[ "$text" = "RK E" ] || kv_fail "the key line keyed \"$text\""
 
 kv_send tx Escape
 kv_wait_for tx "<S> SALIR AL MENU PRINCIPAL DE KV37"
