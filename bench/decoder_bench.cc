@@ -22,7 +22,7 @@
 #include <libcw2.h>
 #endif
 
-#include "paddle/key_decoder.h"
+#include "paddle/morse_decoder.h"
 #include "paddle/simulated_sending.h"
 #include "report.h"
 
@@ -120,7 +120,7 @@ void row(const std::string& what, const SendingStyle& style, uint32_t text_seed,
   const std::string text = random_text(kCharacters, text_seed);
   const Sending sending = send(text, style);
   const int wpm = static_cast<int>(style.wpm);
-  KeyDecoder decoder(wpm);
+  MorseDecoder decoder(wpm);
   const double ours = percent_errors(text, testing::decode(decoder, sending.edges));
   const std::string goal = goal_percent > 0 ? "<= " + fixed(goal_percent, 0, "%") : "0 %";
   report("decoder CER, " + what, fixed(ours, 2, "%"), goal, ours <= goal_percent);

@@ -9,6 +9,7 @@
 #include "drills/copy_drills.h"
 #include "drills/echo_drills.h"
 #include "drills/koch_drill.h"
+#include "paddle/real_paddle.h"
 #include "platform/real_files.h"
 
 namespace kv {
@@ -25,6 +26,16 @@ int print_progress_report(std::ostream& out, std::ostream& err, std::string_view
   RealFiles files;
   FileHistoryStore store(files, history_from_env());
   return print_progress(out, err, store, more);
+}
+
+std::unique_ptr<KeyedInput> open_echo_key(Platform& platform) {
+  CopyMode mode = CopyMode::off;
+  const char* paddle = std::getenv("KV_PADDLE");
+  if (!parse_copy_mode(std::getenv("KV_COPY"), mode) || mode != CopyMode::echo ||
+      paddle == nullptr || *paddle == '\0')
+    return nullptr;
+  // The echo drills set the keyer's speed from the settings as they start.
+  return open_paddle(platform, paddle, 20);
 }
 
 CopyWiring::CopyWiring(Platform& platform, KeyedInput* key) {

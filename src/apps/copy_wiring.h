@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "copy/copy_practice.h"
+#include "paddle/key_input.h"
 #include "platform/ports.h"
 #include "shell/practice_program.h"
 
@@ -15,6 +16,11 @@ namespace kv {
 // `kv37 --progreso`: prints the progress report, with `more` after the
 // copy's part, and gives the exit status.
 int print_progress_report(std::ostream& out, std::ostream& err, std::string_view more = {});
+
+// The operator's key (KV_PADDLE) for echo practice, when KV_COPY asks for
+// it: the sidetone only, no key line. Null otherwise, or with one notice when
+// KV_PADDLE cannot be used.
+std::unique_ptr<KeyedInput> open_echo_key(Platform& platform);
 
 // What KV_COPY asks for, with the history file in place. An unusable value
 // gives one notice on `display` and leaves the drills as they are. Echo

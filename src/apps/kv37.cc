@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
       [&](kv::Platform& platform, const std::vector<std::string>&) {
         band.show_notices(platform.display);
         kv::PracticeDrills drills = kv::suite_drills();
-        const kv::CopyWiring copy(platform);
+        const std::unique_ptr<kv::KeyedInput> key = kv::open_echo_key(platform);
+        const kv::CopyWiring copy(platform, key.get());
         copy.apply(drills);
         band.apply(drills);
         return kv::run_practice_program(platform, drills, kv::practice_table());

@@ -1,8 +1,10 @@
 #include <cstdlib>
+#include <string>
 
 #include "apps/program_options.h"
 #include "apps/real_platform.h"
 #include "keying/real_keying.h"
+#include "paddle/real_paddle.h"
 #include "transmit/transmit_program.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +14,12 @@ int main(int argc, char** argv) {
   }
   return kv::run_program(argc, argv, [](kv::Platform& platform, const std::vector<std::string>&) {
     const char* kv_key = std::getenv("KV_KEY");
-    return kv::run_keyed(platform, kv_key ? kv_key : "",
-                         [](kv::Platform& keyed) { return kv::run_transmit_program(keyed); });
+    const char* kv_paddle = std::getenv("KV_PADDLE");
+    const std::string key = kv_key ? kv_key : "", paddle = kv_paddle ? kv_paddle : "";
+    return kv::run_keyed(
+        platform, key, [](kv::Platform& keyed) { return kv::run_transmit_program(keyed); },
+        [&](kv::Platform& p, const kv::OpenedKeying& opened) {
+          return kv::open_keyed_input(p, paddle, key, opened, 20);
+        });
   });
 }

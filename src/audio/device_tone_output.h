@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/live_key.h"
 #include "audio/tone_renderer.h"
 #include "platform/ports.h"
 
@@ -23,6 +24,10 @@ class DeviceToneOutput : public ToneOutput {
   virtual int64_t last_start_output_ns() const = 0;
   // What was queued when the device failed, to carry on without it.
   virtual ToneRenderer take_renderer() = 0;
+  // Mixes `key`'s tone into what the device plays until detached (null);
+  // `key` outlives that. While attached the device keeps playing through
+  // silence, so that a key-down is heard in the next buffer.
+  virtual void attach_live(LiveKey* key) = 0;
 };
 
 }  // namespace kv

@@ -87,6 +87,7 @@ void FallbackToneOutput::sound(const ToneRequest& request) {
       paced_->drain();
       paced_.reset();
       device_ = std::move(back);
+      if (live_) device_->attach_live(live_.get());
       pending_ = kBackNotice;
     }
   }
@@ -132,11 +133,25 @@ int64_t FallbackToneOutput::last_start_output_ns() const {
   return device_ ? device_->last_start_output_ns() : 0;
 }
 
+LiveTone* FallbackToneOutput::live_tone() {
+  if (!live_) {
+    live_ = std::make_unique<LiveKey>();
+    if (device_)
+      device_->attach_live(live_.get());
+    else
+      paced_->attach_live(live_.get());
+    check();
+  }
+  return live_.get();
+}
+
 void FallbackToneOutput::check() {
   if (device_ && device_->failed()) {
     pending_ = silent_notice(device_->failure());
     paced_.emplace(clock_, nullptr, PacedToneOutput::kDefaultLeadSamples, device_->take_renderer());
+    device_->attach_live(nullptr);
     device_.reset();
+    if (live_) paced_->attach_live(live_.get());
     if (!released_) reopener_->start();
   }
   deliver();

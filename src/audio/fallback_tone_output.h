@@ -74,6 +74,9 @@ class FallbackToneOutput final : public RealToneOutput {
   void release() override;
   void reacquire() override;
   int64_t last_start_output_ns() const override;
+  // The same live tone through every device change: the key's state goes
+  // from the lost device to the silent output and back.
+  LiveTone* live_tone() override;
 
   // The text telling the user that sound was lost, and why.
   static std::string silent_notice(const std::string& why);
@@ -83,6 +86,7 @@ class FallbackToneOutput final : public RealToneOutput {
   void deliver();
 
   PaceClock& clock_;
+  std::unique_ptr<LiveKey> live_;  // before the outputs that render it
   std::unique_ptr<DeviceToneOutput> device_;
   std::unique_ptr<DeviceReopener> reopener_;
   std::optional<PacedToneOutput> paced_;  // while there is no device

@@ -50,8 +50,10 @@ class FakeDevice : public DeviceToneOutput {
   std::string failure() const override { return why; }
   int64_t last_start_output_ns() const override { return 123; }
   ToneRenderer take_renderer() override { return std::move(renderer_); }
+  void attach_live(LiveKey* key) override { live = key; }
 
   bool fail_on_sound = false;
+  LiveKey* live = nullptr;
   std::string why;
 
  private:
@@ -169,6 +171,26 @@ TEST_F(Fallback, DeviceThatAnswersAgainTakesTheNextToneAtItsBoundary) {
   out->sound(gap(0.5f));
   EXPECT_EQ(second.asked.size(), 2u);
   EXPECT_EQ(out->last_start_output_ns(), 123);
+}
+
+// The live tone is one object through every change of device: the device
+// in use renders it, the silent output while there is none, and the device
+// that comes back.
+TEST_F(Fallback, LiveToneFollowsTheDeviceInUse) {
+  make(true);
+  LiveTone* live = out->live_tone();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(first->live, live);
+  EXPECT_EQ(out->live_tone(), live);
+  first->fail_on_sound = true;
+  out->sound(tone(1));  // fails: the silent output renders it now
+  DeviceLog& second = bring_back();
+  FakeDevice* back = last_ready;
+  out->sound(gap(1));
+  out->sound(tone(1));
+  ASSERT_EQ(second.asked.size(), 1u);
+  EXPECT_EQ(back->live, live);
+  EXPECT_EQ(out->live_tone(), live);
 }
 
 // Given no device at start (the user was told by whoever opened it), the

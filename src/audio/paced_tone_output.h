@@ -8,9 +8,13 @@
 // starts, as with a device whose buffers must be filled ahead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "audio/live_key.h"
 #include "audio/sample_sink.h"
 #include "audio/tone_renderer.h"
 #include "platform/ports.h"
@@ -54,8 +58,14 @@ class PacedToneOutput : public ToneOutput {
   // is then empty.
   ToneRenderer take_renderer();
 
+  // Mixes `key`'s tone in at the times it is keyed, from now until
+  // detached (null), rendering as each edge comes; `key` outlives that.
+  void attach_live(LiveKey* key);
+
  private:
-  void catch_up();  // renders up to now
+  void catch_up();  // renders up to now; mu_ held
+  void pump();      // the live key's thread
+  void detach_live();
 
   PaceClock& clock_;
   SampleSink* sink_;
@@ -65,6 +75,13 @@ class PacedToneOutput : public ToneOutput {
   int64_t base_sample_ = 0;
   bool released_ = false;
   std::vector<float> buffer_;
+
+  // Everything above is guarded by mu_ once a live key is attached: its
+  // thread renders while the program's thread waits.
+  std::mutex mu_;
+  LiveKey* live_ = nullptr;
+  std::atomic<bool> pump_stop_{false};
+  std::thread pump_;
 };
 
 }  // namespace kv

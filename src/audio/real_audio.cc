@@ -50,6 +50,13 @@ class PacedOutput final : public RealToneOutput {
     paced_.reacquire();
     check();
   }
+  LiveTone* live_tone() override {
+    if (!live_) {
+      live_ = std::make_unique<LiveKey>();
+      paced_.attach_live(live_.get());
+    }
+    return live_.get();
+  }
 
  private:
   void check() {
@@ -59,6 +66,7 @@ class PacedOutput final : public RealToneOutput {
   }
 
   SteadyPaceClock clock_;
+  std::unique_ptr<LiveKey> live_;
   std::unique_ptr<WavWriter> wav_;
   PacedToneOutput paced_;  // declared after the file: written up to now before it closes
   std::function<void(std::string_view)> notice_;

@@ -86,6 +86,8 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   }
   const int64_t first = renderer_.position();
   renderer_.render(out, frames);
+  LiveKey* live = live_.load(std::memory_order_acquire);
+  if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
   const int64_t at = watch_start_ - first;
   if (at >= 0 && at < static_cast<int64_t>(frames)) {
     watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
@@ -96,8 +98,8 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   if (took)
     processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   last_callback_ns_.store(now, std::memory_order_relaxed);
-  const bool stop =
-      renderer_.position() - renderer_.sound_end() >= kIdleStopSamples && !renderer_.mix_sounding();
+  const bool stop = renderer_.position() - renderer_.sound_end() >= kIdleStopSamples && !live &&
+                    !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing.
     idle_stopped_ns_ = now;
@@ -216,6 +218,7 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     renderer_ = paced_->take_renderer();
     renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
     paced_.reset();
+    ++pushed_;  // counted as handed over, or the next request would not wait for its turn
     const int64_t start = submit_here(request);
     if (restart()) wait_until(start - timing_.lead_samples);
     return;
@@ -264,8 +267,19 @@ void StreamToneOutput::release() {
 void StreamToneOutput::reacquire() {
   if (failed() || !released_) return;
   released_ = false;
+  // What was keyed while the device was given up was not heard.
+  if (LiveKey* live = live_.load()) live->discard();
   std::string error;
   if (!start(error)) failure_ = error;
+}
+
+void StreamToneOutput::attach_live(LiveKey* key) {
+  if (failed()) return;
+  // Before the stream starts again, or its first buffer stops it.
+  live_.store(key, std::memory_order_release);
+  if (released_ || !key) return;
+  settle();
+  if (paced_) restart();
 }
 
 ToneRenderer StreamToneOutput::take_renderer() {

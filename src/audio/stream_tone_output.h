@@ -45,6 +45,7 @@ class StreamToneOutput : public DeviceToneOutput {
   std::string failure() const override { return failure_; }
   int64_t last_start_output_ns() const override { return watch_output_ns_.load(); }
   ToneRenderer take_renderer() override;
+  void attach_live(LiveKey* key) override;
 
  protected:
   // `mix` is added to the tones (see ToneRenderer), or null.
@@ -112,6 +113,8 @@ class StreamToneOutput : public DeviceToneOutput {
   std::atomic<int64_t> want_position_{0};
   std::atomic<uint64_t> want_processed_{0};
   sem_t wake_;
+
+  std::atomic<LiveKey*> live_{nullptr};  // read by the callback
 
   SteadyPaceClock clock_;
   std::optional<PacedToneOutput> paced_;  // holds the queue while stopped

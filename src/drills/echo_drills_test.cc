@@ -247,7 +247,7 @@ TEST(EchoDrills, AnswersEndAtAPauseOrEnterAndUnknownPatternsShow) {
 
   const Screen& sc = student.before[4];
   const int row = item_row(kSeries, 2), col = item_col(kSeries, 2);
-  EXPECT_EQ(sc.text_at(row + 1, col, 2), std::string(1, KeyDecoder::kUnknownMark) + " ");
+  EXPECT_EQ(sc.text_at(row + 1, col, 2), std::string(1, MorseDecoder::kUnknownMark) + " ");
   EXPECT_EQ(sc.at(row, col).fg, kMissColour);
   const auto records = parse_history(store.text);
   ASSERT_EQ(records.size(), 1u);

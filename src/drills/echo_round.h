@@ -18,8 +18,8 @@
 #include "core/session.h"
 #include "drills/copy_round.h"
 #include "paddle/fist_meter.h"
-#include "paddle/key_decoder.h"
 #include "paddle/key_input.h"
+#include "paddle/morse_decoder.h"
 
 namespace kv {
 
@@ -58,7 +58,7 @@ class EchoRound {
   VoiceGuard keep_;
   CopyRound round_;
   KeyedInput& key_;
-  KeyDecoder decoder_;
+  MorseDecoder decoder_;
   FistMeter meter_;
   int start_wpm_;
   int rights_in_row_ = 0, misses_in_row_ = 0;

@@ -33,6 +33,7 @@ class MonotonicKeyClock : public KeyClock {
 struct Keying {
   MonotonicKeyClock clock;
   std::unique_ptr<SerialKeyLines> lines;
+  std::unique_ptr<MergedKeyLines> merged;  // typed text's and the operator's key
   std::unique_ptr<Keyer> keyer;
   bool wants_text = false;
 };
@@ -58,13 +59,14 @@ std::unique_ptr<Keying> open_keying(Platform& platform, const KeyChoice& c, cons
     case KeyChoice::Kind::kSerial: {
       k->lines = SerialKeyLines::open(c.path, c.key_line, c.ptt_line, error);
       if (!k->lines) return nullptr;
+      k->merged = std::make_unique<MergedKeyLines>(*k->lines);
       LineKeyer::Options o;
       o.timing.ptt = c.ptt_line != ModemLine::kNone;
       o.timing.lead_ns = int64_t{c.ptt_lead_ms} * 1'000'000;
       o.tail_from_speed = c.ptt_tail_ms < 0;
       if (c.ptt_tail_ms >= 0) o.timing.tail_ns = int64_t{c.ptt_tail_ms} * 1'000'000;
       o.heard = std::move(heard);
-      k->keyer = std::make_unique<LineKeyer>(*k->lines, k->clock, std::move(o));
+      k->keyer = std::make_unique<LineKeyer>(*k->merged, k->clock, std::move(o));
       // The word gap of the PTT tail follows the speed.
       k->wants_text = true;
       return k;
@@ -134,17 +136,28 @@ class StopCutText : public SentText {
 }  // namespace
 
 int run_keyed(Platform& platform, std::string_view kv_key,
-              const std::function<int(Platform&)>& body) {
+              const std::function<int(Platform&)>& body, const KeyAttach& attach) {
   std::string error;
   const KeyChoice choice = parse_key_choice(kv_key, error);
   std::unique_ptr<Keying> keying;
   const std::string what = notice_quote(kv_key);
   if (error.empty()) keying = open_keying(platform, choice, what, heard_report(platform), error);
+  if (!keying && !error.empty())
+    platform.display.notice("KV_KEY=" + what + ": " + error +
+                            ". Se sigue solo con el tono de escucha, sin manipular el equipo.");
+  OpenedKeying opened;
+  if (keying) {
+    opened.choice = choice;
+    opened.lines = keying->merged.get();
+    opened.port_fd = keying->lines ? keying->lines->fd() : -1;
+  }
+  // After the keying: it goes first, while a port it shares is open.
+  const std::shared_ptr<KeyedInput> key = attach ? attach(platform, opened) : nullptr;
   if (!keying) {
-    if (!error.empty())
-      platform.display.notice("KV_KEY=" + what + ": " + error +
-                              ". Se sigue solo con el tono de escucha, sin manipular el equipo.");
-    return body(platform);
+    if (!key) return body(platform);
+    Platform with_key = platform;
+    with_key.keyed_input = key.get();
+    return body(with_key);
   }
   KeyingToneOutput tone(platform.tone, *keying->keyer,
                         [&platform](std::string_view text) { platform.display.notice(text); });
@@ -156,7 +169,8 @@ int run_keyed(Platform& platform, std::string_view kv_key,
                  platform.clock,
                  platform.launcher,
                  platform.files,
-                 keying->wants_text ? &text : nullptr};
+                 keying->wants_text ? &text : nullptr,
+                 key.get()};
   return body(keyed);
 }
 

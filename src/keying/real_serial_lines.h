@@ -21,6 +21,8 @@ class SerialKeyLines : public KeyLines {
   ~SerialKeyLines() override;  // both lines low, port closed
 
   void set(LineState state, int64_t planned_ns) override;
+  // The open port, for a paddle wired to the same port's inputs.
+  int fd() const { return fd_; }
 
  private:
   SerialKeyLines(int fd, int key_bit, int ptt_bit);

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "morse/morse_table.h"
-#include "paddle/key_decoder.h"
+#include "paddle/morse_decoder.h"
 
 namespace kv {
 
@@ -49,8 +49,8 @@ void FistMeter::end_character(char c) {
   gaps_ns_.clear();
   // A character the decoder could not read, or whose elements were not all
   // seen here, says nothing of which element was meant.
-  if (c == KeyDecoder::kUnknownMark || s.pattern.empty() || s.pattern.size() != s.marks_ns.size() ||
-      s.gaps_ns.size() + 1 != s.marks_ns.size()) {
+  if (c == MorseDecoder::kUnknownMark || s.pattern.empty() ||
+      s.pattern.size() != s.marks_ns.size() || s.gaps_ns.size() + 1 != s.marks_ns.size()) {
     ++unknown_;
     return;
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "paddle/key_decoder.h"
+#include "paddle/morse_decoder.h"
 #include "paddle/simulated_sending.h"
 
 namespace kv {
@@ -15,7 +15,7 @@ using testing::suite_dot_ns;
 
 // The edges through a decoder into the meter, as the programs feed it.
 FistMeter measure(const std::vector<KeyEdge>& edges, int wpm) {
-  KeyDecoder decoder(wpm);
+  MorseDecoder decoder(wpm);
   FistMeter meter;
   for (const KeyEdge& e : edges) meter.edge(e, decoder.edge(e));
   meter.idle(decoder.idle(edges.back().at_ns + 60'000'000'000));
@@ -69,7 +69,7 @@ TEST(FistMeter, AHandsSpreadIsMeasured) {
 // Answers at one speed and then at another, each exact: the fist has no
 // spread, its gaps are the standard ones, the speed sent lies between.
 TEST(FistMeter, ASpeedChangedBetweenAnswersIsNoSpread) {
-  KeyDecoder decoder(20);
+  MorseDecoder decoder(20);
   FistMeter meter;
   int64_t start_ns = 0;
   for (const int wpm : {20, 24, 20, 24}) {
@@ -132,7 +132,7 @@ TEST(FistMeter, NamesTheCharactersSentWorst) {
 // but teaches nothing of dots and dashes.
 TEST(FistMeter, APauseIsNoGapAndUnknownPatternsAreNotMeasured) {
   const auto dot = suite_dot_ns(20);
-  KeyDecoder decoder(20);
+  MorseDecoder decoder(20);
   FistMeter meter;
   int64_t t = 0;
   auto answer = [&](const std::vector<double>& lengths) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "morse/morse_table.h"
-#include "paddle/key_decoder.h"
 #include "paddle/key_input.h"
+#include "paddle/morse_decoder.h"
 #include "platform/ticks.h"
 
 namespace kv::testing {
@@ -96,7 +96,7 @@ inline Sending send(const std::string& text, const SendingStyle& style,
 
 // The text a decoder reads from `edges`, the silence after the last one
 // included; a trailing space dropped.
-inline std::string decode(KeyDecoder& decoder, const std::vector<KeyEdge>& edges) {
+inline std::string decode(MorseDecoder& decoder, const std::vector<KeyEdge>& edges) {
   std::string text;
   for (const KeyEdge& e : edges) text += decoder.edge(e);
   if (!edges.empty()) text += decoder.idle(edges.back().at_ns + 60'000'000'000);

@@ -13,6 +13,7 @@
 namespace kv {
 
 class Screen;
+class KeyedInput;
 
 // Shows the screen grid to the user.
 class Display {
@@ -185,7 +186,8 @@ struct Platform {
   Clock& clock;
   Launcher& launcher;
   Files& files;
-  SentText* sent_text = nullptr;  // kv39 with a rig's keyer only
+  SentText* sent_text = nullptr;      // kv39 with a rig's keyer only
+  KeyedInput* keyed_input = nullptr;  // the operator's key or paddle (KV_PADDLE); null: none
 };
 
 }  // namespace kv

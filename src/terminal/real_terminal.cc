@@ -62,6 +62,9 @@ struct SignalRestore {
 SignalRestore g_restore;
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The progressive keyboard protocol is on: the way out pops its mode.
+std::atomic<bool> g_progressive{false};
+
 size_t g_building = 0;
 // Appends a terminal string without its "$<..>" padding delays.
 void collect(const char* s) {
@@ -85,6 +88,7 @@ void build_reset_sequence() {
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1))
     collect(tiparm(cup, LINES - 1, 0));
   for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) collect(tigetstr(cap));
+  if (g_progressive.load()) collect("\x1b[<u");
   g_restore.reset_len = g_building;
   const char* smcup = tigetstr("smcup");
   size_t n = 0;
@@ -125,6 +129,7 @@ class KeyReader {
     bool resized = false;
     bool continued = false;  // after a stop: the screen must be drawn anew
     bool closed = false;
+    bool woken = false;  // wake() was called
   };
 
   ~KeyReader() {
@@ -174,8 +179,16 @@ class KeyReader {
     std::unique_lock<std::mutex> lock(mu_);
     const auto until = SteadyClock::time_point(std::chrono::nanoseconds(until_ns));
     cv_.wait_until(lock, until, [this] {
-      return !input_.bytes.empty() || input_.resized || input_.continued || input_.closed;
+      return !input_.bytes.empty() || input_.resized || input_.continued || input_.closed ||
+             input_.woken;
     });
+  }
+
+  // Ends the wait in progress, or the next one; any thread.
+  void wake() {
+    std::lock_guard<std::mutex> lock(mu_);
+    input_.woken = true;
+    cv_.notify_all();
   }
 
  private:
@@ -347,6 +360,14 @@ struct Terminal::Impl {
   void forget_small_window_hint();
   // Moves what the reader has into the decoder and acts on a resize.
   void take_input();
+  bool woken = false;  // a wake came since read_key last returned
+  // The terminal's key events, while asked for.
+  std::function<void(int, bool, int64_t)> event_sink;
+  std::function<void()> events_unsupported;
+  bool events_on = false, events_answer_due = false;
+  bool events_resume = false;  // asked for again when the child is done
+  void send_raw(std::string_view bytes);
+  void progressive(bool on);
   void start_reading();
   void stop_reading();
 };
@@ -436,6 +457,17 @@ void Terminal::Impl::take_input() {
   for (auto [byte, at] : in.bytes) decoder.feed_byte(byte, at);
   decoder.settle(now);
   input_closed = in.closed;
+  woken = woken || in.woken;
+  for (const KeyDecoder::KeyEvent& e : decoder.take_events())
+    if (event_sink) event_sink(e.code, e.down, e.at_ns);
+  if (decoder.take_interrupt()) raise(SIGINT);  // the protocol made Ctrl+C a key
+  if (events_answer_due && decoder.attributes_answered()) {
+    events_answer_due = false;
+    if (!decoder.protocol_answered()) {
+      progressive(false);
+      if (events_unsupported) events_unsupported();
+    }
+  }
   if (in.continued && phase == Phase::active) {
     // Back from a stop: the shell drew on the terminal meanwhile.
     in.resized = true;
@@ -631,6 +663,9 @@ void Terminal::suspend() {
   sigaction(SIGTSTP, &dfl, &m.saved_tstp);
   if (m.was_active) {
     m.stop_reading();  // the child reads the terminal now
+    // The child gets the terminal's keys as it knows them.
+    m.events_resume = m.events_on;
+    m.progressive(false);
     endwin();
   }
   g_restore.phase.store(2);
@@ -653,6 +688,7 @@ void Terminal::resume() {
   if (ioctl(m.in_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
   m.start_reading();
+  if (std::exchange(m.events_resume, false)) m.progressive(true);
   clearok(curscr, TRUE);  // the child drew over everything
   m.cursor_state = -1;
   m.paint(true);
@@ -691,6 +727,10 @@ std::string Terminal::read_key(int timeout_ms) {
   for (;;) {
     m.take_input();
     if (m.decoder.ready()) return m.decoder.take();
+    if (m.woken) {
+      m.woken = false;
+      return {};
+    }
     if (m.input_closed && !m.decoder.pending()) throw StopError("Se ha cerrado el terminal");
     const int64_t now = steady_ns();
     if (m.notice_over_grid && SteadyClock::now() >= m.notice_until) m.paint(false);
@@ -711,6 +751,49 @@ std::string Terminal::read_key(int timeout_ms) {
   }
 }
 
+void Terminal::Impl::send_raw(std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(in_fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+}
+
+void Terminal::Impl::progressive(bool on) {
+  if (on == events_on) return;
+  events_on = on;
+  // Every key as an escape code, with its event type and alternate keys.
+  send_raw(on ? "\x1b[>15u\x1b[?u\x1b[c" : "\x1b[<u");
+  g_progressive.store(on);
+  if (phase == Phase::active) build_reset_sequence();
+}
+
+void Terminal::report_key_events(std::vector<int> codes,
+                                 std::function<void(int, bool, int64_t)> sink,
+                                 std::function<void()> unsupported) {
+  Impl& m = *impl_;
+  m.start();
+  m.decoder.set_event_codes(std::move(codes));
+  m.event_sink = std::move(sink);
+  m.events_unsupported = std::move(unsupported);
+  m.decoder.forget_answers();
+  m.events_answer_due = true;
+  m.progressive(true);
+}
+
+void Terminal::stop_key_events() {
+  Impl& m = *impl_;
+  m.progressive(false);
+  m.events_answer_due = false;
+  m.decoder.set_event_codes({});
+  m.event_sink = nullptr;
+  m.events_unsupported = nullptr;
+}
+
+void Terminal::wake_reader() {
+  impl_->reader.wake();
+}
+
 bool Terminal::escape_waiting() {
   Impl& m = *impl_;
   if (m.phase != Impl::Phase::active) return m.decoder.escape_next();
@@ -721,6 +804,7 @@ bool Terminal::escape_waiting() {
 void Terminal::restore() {
   Impl& m = *impl_;
   if (m.phase == Impl::Phase::active) {
+    m.progressive(false);
     m.stop_reading();
     g_restore.phase.store(0);
     endwin();

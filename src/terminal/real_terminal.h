@@ -42,6 +42,21 @@ class Terminal : public Display, public Keyboard {
   // two keys, however late the program looks.
   std::string read_key(int timeout_ms) override;
   bool escape_waiting() override;
+  // Makes the read_key() waiting now, or the next one, return "" at once
+  // when no key is there: another thread has something for the program (a
+  // key's edge to show). Any thread; never blocks.
+  void wake_reader();
+  // While sending with the terminal's keys: asks the terminal to report
+  // presses and releases (the progressive keyboard protocol) and gives those
+  // of `codes` (kitty key codes) to `sink`, with their arrival times, from
+  // within read_key(); every other key stays a key. When the terminal
+  // answers that it does not speak the protocol, `unsupported` is called
+  // once and the terminal is left as it was. The terminal's mode is put back
+  // by stop_key_events() and on every way out.
+  void report_key_events(std::vector<int> codes,
+                         std::function<void(int code, bool down, int64_t at_ns)> sink,
+                         std::function<void()> unsupported);
+  void stop_key_events();
 
   // Puts the terminal back as it was; safe to call more than once and from
   // the stopping paths (errors, signals). Nothing is drawn afterwards.

@@ -1,5 +1,8 @@
 #include "terminal/terminal_keys.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/cp437.h"
 
@@ -280,8 +283,94 @@ void KeyDecoder::alt_byte(uint8_t byte) {
   }
 }
 
+// The fields of a progressive-protocol parameter string, "a:b;c:d;e":
+// fields by ';', sub-fields by ':'; an absent number is -1.
+std::vector<std::vector<int>> protocol_fields(const std::string& params) {
+  std::vector<std::vector<int>> fields(1, std::vector<int>(1, -1));
+  for (char c : params) {
+    if (c == ';') {
+      fields.emplace_back(1, -1);
+    } else if (c == ':') {
+      fields.back().push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      int& n = fields.back().back();
+      n = (n < 0 ? 0 : n) * 10 + (c - '0');
+      if (n > 9'999'999) n = 9'999'999;
+    }
+  }
+  return fields;
+}
+
+// A key's release (event type 3 after its modifiers).
+bool is_release(const std::string& params) {
+  const auto f = protocol_fields(params);
+  return f.size() > 1 && f[1].size() > 1 && f[1][1] == 3;
+}
+
+void KeyDecoder::end_progressive_key() {
+  const auto f = protocol_fields(params_);
+  const int code = f[0][0] < 0 ? 1 : f[0][0];
+  const int shifted = f[0].size() > 1 ? f[0][1] : -1;
+  const int mods = f.size() > 1 && f[1][0] > 0 ? f[1][0] - 1 : 0;
+  const int event = f.size() > 1 && f[1].size() > 1 && f[1][1] > 0 ? f[1][1] : 1;
+  if (std::find(event_codes_.begin(), event_codes_.end(), code) != event_codes_.end()) {
+    if (event != 2) events_.push_back({code, event != 3, last_ns_});
+    return;
+  }
+  if (event == 3) return;
+  const bool shift = mods & 1, alt = mods & 2, ctrl = mods & 4;
+  // The keypad's keys, as its digits and signs.
+  static constexpr char kKeypad[] = "0123456789./*-+\r=";
+  if (code >= 57399 && code <= 57415) {
+    const char c = kKeypad[code - 57399];
+    emit(std::string(1, c == '\r' ? kEnter : c));
+    return;
+  }
+  if (code >= 57344) return;  // modifiers, locks, media keys: no PC key
+  if (ctrl && code >= 'a' && code <= 'z') {
+    if (code == 'c') {
+      interrupt_ = true;
+      return;
+    }
+    emit(std::string(1, static_cast<char>(code - 'a' + 1)));
+    return;
+  }
+  int cp = code;
+  if (shift && shifted > 0)
+    cp = shifted;
+  else if (shift && code >= 'a' && code <= 'z')
+    cp = code - 'a' + 'A';
+  if (alt && cp < 0x80) {
+    alt_byte(static_cast<uint8_t>(cp));
+    return;
+  }
+  if (cp == 27) {
+    emit(std::string(1, kEscape));  // a whole Escape: no delay to wait for
+    return;
+  }
+  if (cp == 13 || cp == 9 || cp == 127 || cp == 8) {
+    plain_byte(static_cast<uint8_t>(cp));
+    return;
+  }
+  if (cp < 0x80) {
+    emit(std::string(1, static_cast<char>(cp)));
+  } else {
+    codepoint(static_cast<char32_t>(cp));
+  }
+}
+
 void KeyDecoder::end_csi(uint8_t final_byte) {
+  if (!params_.empty() && params_[0] == '?') {  // the terminal's answers
+    if (final_byte == 'u') protocol_answered_ = true;
+    if (final_byte == 'c') attributes_answered_ = true;
+    return;
+  }
   if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;  // private forms
+  if (final_byte == 'u') {
+    end_progressive_key();
+    return;
+  }
+  if (is_release(params_)) return;
   if (final_byte == '~') {
     emit(tilde_key(first_param(params_)));
   } else if (final_byte == 'Z') {

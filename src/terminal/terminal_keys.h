@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -78,6 +80,27 @@ class KeyDecoder {
   // The next key; "" when none is ready.
   std::string take();
 
+  // The progressive keyboard protocol (kitty's "CSI ... u" keys with their
+  // releases; the modes asked for are disambiguate, event types, alternate
+  // keys and all keys as escape codes). Its keys are read as the PC keys
+  // they are; a release is no key; the keys of `event_codes` (kitty key
+  // codes: 57442 left Ctrl, 57448 right Ctrl, 32 space) become events.
+  struct KeyEvent {
+    int code = 0;
+    bool down = false;
+    int64_t at_ns = 0;
+    bool operator==(const KeyEvent&) const = default;
+  };
+  void set_event_codes(std::vector<int> codes) { event_codes_ = std::move(codes); }
+  std::vector<KeyEvent> take_events() { return std::exchange(events_, {}); }
+  // The terminal's answers: to "CSI ? u" (it speaks the protocol) and to
+  // "CSI c" (its device attributes, which every terminal sends).
+  bool protocol_answered() const { return protocol_answered_; }
+  bool attributes_answered() const { return attributes_answered_; }
+  void forget_answers() { protocol_answered_ = attributes_answered_ = false; }
+  // Ctrl+C arrived as a protocol key: no longer a signal from the terminal.
+  bool take_interrupt() { return std::exchange(interrupt_, false); }
+
  private:
   enum class State { idle, escape, csi, ss3, linux_fkey, utf8 };
 
@@ -86,6 +109,7 @@ class KeyDecoder {
   void alt_byte(uint8_t byte);
   void end_csi(uint8_t final_byte);
   void end_ss3(uint8_t final_byte);
+  void end_progressive_key();
   void utf8_byte(uint8_t byte);
   void emit(std::string key);
   void emit_scan(unsigned char scan);
@@ -97,6 +121,9 @@ class KeyDecoder {
   bool discard_utf8_ = false;  // the sequence came with Alt: dropped
   int64_t last_ns_ = 0;        // arrival of the last byte fed
   std::deque<std::string> keys_;
+  std::vector<int> event_codes_;
+  std::vector<KeyEvent> events_;
+  bool protocol_answered_ = false, attributes_answered_ = false, interrupt_ = false;
 };
 
 }  // namespace kv

@@ -291,5 +291,63 @@ TEST(AltLetters, FollowThePcKeyboardRows) {
   EXPECT_EQ(alt_letter_scan('1'), 0);
 }
 
+// The progressive keyboard protocol, as a terminal speaks it with every key
+// reported as an escape code, with its event type and alternate keys.
+TEST(ProgressiveKeys, AreThePcKeysTheyStandForAndReleasesAreNone) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"\x1b[101u\x1b[101;1:3u", {"e"}},  // e pressed and released
+      {"\x1b[101;1:2u", {"e"}},           // autorepeat is a key
+      {"\x1b[97:65;2u", {"A"}},           // shift: the shifted key
+      {"\x1b[49:33;2u", {"!"}},           // ... also for other keys
+      {"\x1b[98;2u", {"B"}},              // shift without the alternate key
+      {"\x1b[27u\x1b[27;1:3u", {kEsc}},   // Escape, with no delay
+      {"\x1b[13u\x1b[127u\x1b[32u", {"\r", "\b", " "}},
+      {"\x1b[43;2u\x1b[45u", {"+", "-"}},
+      {"\x1b[49;3u", {fkey(1)}},  // Alt+1 is F1, as in the legacy form
+      {"\x1b[P\x1b[1;1:3P\x1b[13~\x1b[24;1:3~\x1b[24~", {fkey(1), fkey(3), fkey(12)}},
+      {"\x1b[1;1:3A\x1b[1;1A", {ext(scan::kUp)}},
+      {"\x1b[57399u\x1b[57414u", {"0", "\r"}},            // the keypad
+      {"\x1b[57441;2u\x1b[57442;5u\x1b[57442;1:3u", {}},  // modifiers alone are no keys
+      {"\x1b[241u", {std::string(1, '\xA4')}},            // n with tilde, in CP437
+      {"\x1b[?15u\x1b[?62;22c", {}},                      // the terminal's answers
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(decode(in), want) << in;
+}
+
+TEST(ProgressiveKeys, ChosenKeysBecomeEventsWithTheirTimes) {
+  KeyDecoder d;
+  d.set_event_codes({57442, 57448});
+  auto feed = [&d](const std::string& bytes, int64_t at) {
+    for (char c : bytes) d.feed_byte(static_cast<uint8_t>(c), at);
+  };
+  feed("\x1b[57442;5u", 1000);
+  feed("\x1b[57448;5u", 2000);
+  feed("\x1b[57448;5:2u", 2500);  // autorepeat: still down
+  feed("\x1b[57442;1:3u\x1b[57448;1:3u", 3000);
+  feed("\x1b[120u", 3100);
+  using E = KeyDecoder::KeyEvent;
+  EXPECT_EQ(d.take_events(), (std::vector<E>{
+                                 {57442, true, 1000},
+                                 {57448, true, 2000},
+                                 {57442, false, 3000},
+                                 {57448, false, 3000},
+                             }));
+  EXPECT_EQ(d.take(), "x");
+  EXPECT_FALSE(d.ready());
+}
+
+TEST(ProgressiveKeys, AnswersAndCtrlCAreNoted) {
+  KeyDecoder d;
+  for (char c : std::string("\x1b[?62;c")) d.feed_byte(static_cast<uint8_t>(c));
+  EXPECT_TRUE(d.attributes_answered());
+  EXPECT_FALSE(d.protocol_answered());
+  for (char c : std::string("\x1b[?15u\x1b[99;5u")) d.feed_byte(static_cast<uint8_t>(c));
+  EXPECT_TRUE(d.protocol_answered());
+  EXPECT_TRUE(d.take_interrupt());
+  EXPECT_FALSE(d.take_interrupt());
+  d.forget_answers();
+  EXPECT_FALSE(d.attributes_answered());
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,6 +1,15 @@
 #include "transmit/keyboard_sending.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "morse/morse_table.h"
 #include "morse/sounder.h"
+#include "paddle/fist_meter.h"
+#include "paddle/key_input.h"
+#include "paddle/morse_decoder.h"
 #include "transmit/idle_poll.h"
 #include "transmit/send_screen.h"
 
@@ -48,6 +57,114 @@ void send_memory(Session& s, size_t index) {
   if (reached_status_rows(s)) build_send_screen(s);
 }
 
+// The working speed as the key's keyer takes it: whole words a minute.
+int key_wpm(const PracticeSettings& st) {
+  const float wpm = text_speed(st.dot_ticks);
+  if (!(wpm >= 1.0f)) return 1;
+  return wpm > 99.0f ? 99 : static_cast<int>(wpm + 0.5f);
+}
+
+// With a point, as echo practice's summary shows its figures.
+std::string number(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// A length's mean; "-" when not measured (no word gap yet).
+std::string mean(const Spread& sp, int decimals) {
+  return sp.count == 0 ? "-" : number(sp.mean, decimals);
+}
+
+// A spread as "±N %"; "-" when not measured.
+std::string percent(const Spread& sp) {
+  if (sp.count < 2) return "-";
+  return "±" + number(100.0 * sp.cv, 0) + " %";
+}
+
+// What the operator sends with the key, read back and shown where typed
+// characters appear, each character as it ends.
+class KeyEcho {
+ public:
+  KeyEcho(Session& s, KeyedInput& key) : s_(s), key_(key), decoder_(key_wpm(s.settings)) {
+    key_.set_wpm(key_wpm(s.settings));
+  }
+
+  // Shows what the edges that came and the silence since have completed.
+  void show() {
+    while (const std::optional<KeyEdge> e = key_.next_edge(0)) {
+      if (!e->down) last_up_ns_ = e->at_ns;
+      const std::string text = decoder_.edge(*e);
+      fist_.edge(*e, text);
+      print(text);
+    }
+    const std::string text = decoder_.idle(key_.now_ns());
+    fist_.idle(text);
+    print(text);
+  }
+
+  // How long the keyboard may be waited for before the silence ends a
+  // character or a word; an edge that comes ends the wait sooner.
+  int wait_ms() const {
+    constexpr int kLongMs = 60'000;
+    if (last_up_ns_ < 0) return kLongMs;
+    const int64_t now = key_.now_ns();
+    for (double after : {decoder_.char_gap_ns(), 1.5 * decoder_.char_gap_ns()}) {
+      const int64_t due = last_up_ns_ + static_cast<int64_t>(after) + 1'000'000;
+      if (due > now)
+        return static_cast<int>(std::min<int64_t>((due - now + 999'999) / 1'000'000, kLongMs));
+    }
+    return kLongMs;
+  }
+
+  void speed_changed() { key_.set_wpm(key_wpm(s_.settings)); }
+
+  // Escape: what was sent is read to its end, and the key line opens (the
+  // key is dead from then on: nothing more to read).
+  void end() {
+    show();
+    key_.release();
+    const std::string text = decoder_.idle(std::numeric_limits<int64_t>::max() / 2);
+    fist_.idle(text);
+    print(text);
+    fist_.pause();
+  }
+
+  // The fist of this sending in one line, or "" when nothing was keyed.
+  std::string fist_text() const {
+    const FistFigures f = fist_.figures();
+    if (f.characters == 0) return "";
+    std::string text = "Puño: " + number(f.wpm, 0) + " WPM, punto " + mean(f.dot_ms, 0) + " ms (" +
+                       percent(f.dot_ms) + "), raya " + mean(f.dash_ms, 0) + " ms (" +
+                       percent(f.dash_ms) + "), raya:punto " + number(f.dash_dot, 1) + ", huecos " +
+                       mean(f.element_gap_dots, 1) + "/" + mean(f.char_gap_dots, 1) + "/" +
+                       mean(f.word_gap_dots, 1) + " puntos (" + percent(f.element_gap_dots) + "/" +
+                       percent(f.char_gap_dots) + "/" + percent(f.word_gap_dots) + ")";
+    std::string worst;
+    for (const CharacterFist& c : fist_.worst(3)) worst += (worst.empty() ? "" : " ") + c.character;
+    if (!worst.empty()) text += "; peor manipulados: " + worst;
+    return text + ".";
+  }
+
+ private:
+  void print(const std::string& text) {
+    Screen& sc = s_.screen();
+    for (char ch : text) {
+      const std::string c(1, ch);
+      const MorseEntry* e = s_.table->find(c);
+      sc.print(e != nullptr ? e->echo : c);
+      if (c == "-" || c == "$" || c == ".") sc.newline();
+      if (reached_status_rows(s_)) build_send_screen(s_);
+    }
+  }
+
+  Session& s_;
+  KeyedInput& key_;
+  MorseDecoder decoder_;
+  FistMeter fist_;
+  int64_t last_up_ns_ = -1;
+};
+
 }  // namespace
 
 std::string prosign_key(std::string key) {
@@ -60,25 +177,37 @@ std::string prosign_key(std::string key) {
 void keyboard_sending(Session& s) {
   build_send_screen(s);
   Screen& sc = s.screen();
+  std::optional<KeyEcho> echo;
+  if (KeyedInput* k = s.console.platform().keyed_input) echo.emplace(s, *k);
   for (;;) {
     s.console.set_caps_lock(true);
+    if (echo) echo->show();
     const std::string key = poll_idle_key(s);
     if (key.empty()) {
-      wait_for_key(s);
+      if (echo)
+        s.console.unread(s.console.poll_key_for(echo->wait_ms()));
+      else
+        wait_for_key(s);
       continue;
     }
     if (key == kEscapeKey) {
+      if (echo) echo->end();
       s.console.cut_sound();
+      if (echo)
+        if (const std::string fist = echo->fist_text(); !fist.empty())
+          s.console.platform().display.notice(fist);
       return;
     }
     // The operator's own pause is the word gap: the blank is only echoed.
     if (key == " ") sc.print(" ");
     if (key == "-") {
       speed_down(s);
+      if (echo) echo->speed_changed();
       continue;
     }
     if (key == "+") {
       speed_up(s);
+      if (echo) echo->speed_changed();
       continue;
     }
     if (key.size() == 1 && key[0] >= 'j' && key[0] <= 'q') {

@@ -4,7 +4,10 @@
 
 #include <limits>
 
+#include "paddle/morse_decoder.h"
+#include "paddle/paddle_keyer.h"
 #include "platform/cp437.h"
+#include "testing/fake_keyed_input.h"
 #include "transmit/send_screen.h"
 #include "transmit/transmit_testing.h"
 
@@ -13,6 +16,8 @@ namespace {
 
 using testing::ms;
 using testing::TransmitFixture;
+
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 struct Sending : TransmitFixture {
   // Types `keys` at time 0 and Escape ten minutes later (keys typed during a
@@ -296,6 +301,68 @@ TEST_F(Sending, DotOfZeroFromADamagedFileStillLeavesOnEscape) {
   keyboard_sending(s);
   EXPECT_GE(p.clock.now(), testing::seconds(2));
   EXPECT_TRUE(p.tone.tones.empty());
+}
+
+// The operator's key beside the keyboard: a keyer's exact elements from
+// `from_ns` on, a character gap between characters, a word gap for " ".
+struct KeyedSending : Sending {
+  KeyedSending() { p.platform.keyed_input = &key; }
+  void send(int64_t from_ns, const std::string& patterns) {
+    const int64_t dot = dot_ns_at(20);
+    int64_t t = from_ns;
+    for (char c : patterns) {
+      if (c == ' ') {
+        t += 2 * dot;  // a character gap, and this makes a word gap of 7
+        continue;
+      }
+      if (c == '/') {
+        t += 4 * dot;
+        continue;
+      }
+      const int64_t len = c == '.' ? dot : 3 * dot;
+      key.key(t, t + len);
+      t += len + dot;
+    }
+  }
+  testing::FakeKeyedInput key{p.clock};
+};
+
+TEST_F(KeyedSending, WhatIsKeyedIsEchoedAsItEndsBesideTypedKeys) {
+  p.keyboard.press("E");
+  send(2 * kNsPerSecond, "-.-. --.-");  // CQ
+  p.keyboard.press_at(testing::seconds(6), "K");
+  p.keyboard.press_at(testing::seconds(600), esc());
+  keyboard_sending(s);
+  EXPECT_EQ(p.row(19), "ECQ K");  // the pause before K was a word gap
+  EXPECT_EQ(p.screen().at(19, 2).fg, p.screen().at(19, 1).fg);
+  EXPECT_EQ(p.screen().at(19, 3).fg, p.screen().at(19, 5).fg);
+  EXPECT_EQ(key.wpm_set.front(), 20);
+  EXPECT_EQ(key.releases, 1);
+}
+
+TEST_F(KeyedSending, WordGapsAndPatternsThatAreNoCharacter) {
+  send(2 * kNsPerSecond, "-.. . / ........");  // DE, then eight dots
+  p.keyboard.press_at(testing::seconds(600), esc());
+  keyboard_sending(s);
+  EXPECT_EQ(p.row(19), std::string("DE ") + MorseDecoder::kUnknownMark);
+  EXPECT_EQ(key.releases, 1);
+}
+
+TEST_F(KeyedSending, SpeedKeysSetTheKeyersSpeed) {
+  p.keyboard.type("++-");
+  p.keyboard.press_at(testing::seconds(600), esc());
+  keyboard_sending(s);
+  EXPECT_EQ(key.wpm_set, (std::vector<int>{20, 21, 22, 21}));
+}
+
+TEST_F(KeyedSending, EscapeReleasesTheKeyAndShowsTheFist) {
+  send(1 * kNsPerSecond, "... --- ...");
+  p.keyboard.press_at(testing::seconds(600), esc());
+  keyboard_sending(s);
+  EXPECT_EQ(p.row(19), "SOS");
+  EXPECT_EQ(key.releases, 1);
+  ASSERT_FALSE(p.display.notices.empty());
+  EXPECT_EQ(p.display.notices.back().rfind("Puño: 20 WPM", 0), 0u) << p.display.notices.back();
 }
 
 }  // namespace

@@ -436,6 +436,103 @@ TEST_P(RealAudio, SoundComesBackAfterTheServerRestarts) {
   EXPECT_GE(static_cast<double>(whole_count), 0.9 * static_cast<double>(found.size()));
 }
 
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A key's sidetone keyed from a thread of its own, over a drill's tones,
+// after the output has idled long enough to stop: each element sounds with
+// its keyed length and spacing, the first within a few buffers of its key,
+// and the onset the output reports is when it left.
+TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
+  server_.start_recording();
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  out->sound(tone(500, 1));
+  out->drain();
+  std::this_thread::sleep_for(2500ms);  // stopped for silence
+  LiveTone* live = out->live_tone();
+  ASSERT_NE(live, nullptr);
+  // Down and up times, ms from the first key-down: irregular, as a hand keys.
+  const std::vector<std::pair<int, int>> elements = {{0, 130}, {175, 213}, {262, 291}, {377, 520}};
+  std::vector<int64_t> onset_lag_ns, keyed_ns;
+  std::thread keyer([&] {
+    const int64_t t0 = steady_ns() + 20'000'000;
+    for (const auto& [down, up] : elements) {
+      std::this_thread::sleep_until(
+          std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0 + down * 1'000'000)));
+      const int64_t at = steady_ns();
+      keyed_ns.push_back(at);
+      live->key(true, 750, at);
+      std::this_thread::sleep_until(
+          std::chrono::steady_clock::time_point(std::chrono::nanoseconds(t0 + up * 1'000'000)));
+      onset_lag_ns.push_back(live->last_onset_ns() - at);
+      keyed_ns.push_back(steady_ns());
+      live->key(false, 750, keyed_ns.back());
+    }
+  });
+  keyer.join();
+  std::this_thread::sleep_for(300ms);
+  out.reset();
+  const auto got = server_.stop_recording();
+
+  const auto found = bursts(got);
+  ASSERT_EQ(found.size(), elements.size() + 1);  // the drill's tone first
+  const int64_t first = found[1].start;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const Burst& b = found[i + 1];
+    // As keyed, which a loaded machine may do a little off the plan.
+    const double down = static_cast<double>(keyed_ns[2 * i] - keyed_ns[0]) / 1e6;
+    const double up = static_cast<double>(keyed_ns[2 * i + 1] - keyed_ns[0]) / 1e6;
+    EXPECT_NEAR(b.hz, 750, 15) << "element " << i;
+    // Level-found ends move a few samples with the phase; a late buffer
+    // under load may move an edge by one request.
+    EXPECT_NEAR(static_cast<double>(b.length), (up - down) * 48.0 + ToneRenderer::kEdgeSamples,
+                48.0)
+        << "element " << i;
+    EXPECT_NEAR(static_cast<double>(b.start - first), down * 48.0, 48.0) << "element " << i;
+    EXPECT_GT(onset_lag_ns[i], 0) << "element " << i;
+    EXPECT_LT(onset_lag_ns[i], 60'000'000) << "element " << i;
+  }
+}
+
+// Characters typed at irregular moments, several of them just as the idle
+// stream stops, others while it is stopped or still playing: every one
+// sounds, whole, and the output is never taken for lost.
+TEST_P(RealAudio, EveryTypedCharacterSoundsThroughIdleStops) {
+  server_.start_recording();
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  std::vector<std::string> told;
+  out->set_notice([&](std::string_view text) { told.emplace_back(text); });
+  // Pauses before each character, ms: around the idle stop (1.5 s of
+  // silence after the character's end) and well away from it.
+  const std::vector<int> pauses = {600,  1500, 1510, 1530, 1470, 2900, 1550, 500,
+                                   1505, 1600, 3000, 1490, 1520, 700,  1540};
+  for (int pause : pauses) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    const auto t0 = std::chrono::steady_clock::now();
+    out->sound(tone(800, 1));
+    out->sound(gap(1));
+    // The gap waits for its turn: the tone (56 ms) all but over.
+    EXPECT_GT(ms_since(t0), 30) << "after a pause of " << pause << " ms";
+  }
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+  EXPECT_TRUE(told.empty()) << told.front();
+  const auto found = bursts(got);
+  EXPECT_EQ(found.size(), pauses.size());
+  const int64_t length = samples_of_ticks(1) + ToneRenderer::kEdgeSamples;
+  for (size_t i = 0; i < found.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(found[i].length), static_cast<double>(length), 8)
+        << "character " << i << " at " << found[i].start << " of " << got.size();
+}
+
 // Opening and closing the device prints nothing on stderr (the terminal).
 TEST_P(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   const fs::path capture = fs::temp_directory_path() / ("kv_stderr_" + std::to_string(::getpid()));
@@ -532,6 +629,38 @@ TEST(RealWav, SessionOfParentAndChildInOneFile) {
   EXPECT_NEAR(static_cast<double>(found[2].start - found[1].start),
               static_cast<double>(sample_at_counts((33 + 16) * 2048)), 2);
   EXPECT_GT(found[1].start - found[0].start - found[0].length, 48000 * 40 / 1000);
+  fs::remove_all(dir);
+}
+
+// A key's sidetone recorded with wav:PATH: each element at its keyed time
+// and length, while the program waits for nothing.
+TEST(RealWav, LiveToneIsRecordedAtItsKeyedTimes) {
+  const fs::path dir = fs::temp_directory_path() / ("kv_wav_live_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / "live.wav";
+  ::unsetenv("KV_SOUND_WAV_SESSION");
+  std::string notice;
+  auto out = open_tone_output("wav:" + path.string(), notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  LiveTone* live = out->live_tone();
+  ASSERT_NE(live, nullptr);
+  const int64_t t0 = steady_ns();
+  live->key(true, 600, t0 + 20'000'000);  // keyed ahead: placed at its time
+  live->key(false, 600, t0 + 80'000'000);
+  std::this_thread::sleep_for(150ms);
+  const int64_t down = steady_ns();
+  live->key(true, 600, down);
+  std::this_thread::sleep_for(40ms);
+  live->key(false, 600, down + 40'000'000);
+  std::this_thread::sleep_for(50ms);
+  out.reset();
+  const auto found = bursts(read_wav(path));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(found[1].start - found[0].start),
+              static_cast<double>(down - t0 - 20'000'000) * 48e-6, 4);
+  // Found by level: the first and last few samples of the edges are quieter.
+  EXPECT_NEAR(static_cast<double>(found[0].length), 60 * 48.0 + ToneRenderer::kEdgeSamples, 12);
+  EXPECT_NEAR(static_cast<double>(found[1].length), 40 * 48.0 + ToneRenderer::kEdgeSamples, 12);
   fs::remove_all(dir);
 }
 

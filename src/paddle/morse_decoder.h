@@ -15,12 +15,12 @@ namespace kv {
 // ticks), of a sending whose dot (or unit) is unit_ns long.
 double wpm_for_unit_ns(double unit_ns);
 
-class KeyDecoder {
+class MorseDecoder {
  public:
   // Shown for a pattern of elements that is no character.
   static constexpr char kUnknownMark = '\xA8';  // CP437 inverted question mark
   // `wpm`: the speed to expect until the sending shows its own.
-  explicit KeyDecoder(int wpm);
+  explicit MorseDecoder(int wpm);
   // Takes one edge; returns the characters it completed, most often "".
   // Text is CP437: a character of the Morse table, " " after a word gap,
   // kUnknownMark for a pattern that is no character.

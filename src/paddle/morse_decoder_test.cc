@@ -1,4 +1,4 @@
-#include "paddle/key_decoder.h"
+#include "paddle/morse_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST_P(KeyerOutput, DecodesExactly) {
   SendingStyle style;
   style.wpm = wpm;
   style.weight = weight;
-  KeyDecoder decoder(wpm);
+  MorseDecoder decoder(wpm);
   EXPECT_EQ(decode(decoder, send(text, style).edges), text);
   EXPECT_NEAR(decoder.wpm(), wpm, 0.05 * wpm);
 }
@@ -60,7 +60,7 @@ TEST_P(StraightKey, ReadsWithFewErrors) {
   style.spread = spread;
   style.drift = drift;
   style.seed = static_cast<uint32_t>(wpm * 3);
-  KeyDecoder decoder(wpm);
+  MorseDecoder decoder(wpm);
   EXPECT_LE(error_rate(text, decode(decoder, send(text, style).edges)), most_errors);
 }
 
@@ -74,14 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Fists, StraightKey,
 
 // A student much slower or faster than the speed expected: after the first
 // few characters the decoder has the student's own speed.
-TEST(KeyDecoderSpeed, FindsASpeedFarFromTheOneExpected) {
+TEST(MorseDecoderSpeed, FindsASpeedFarFromTheOneExpected) {
   for (const int sent_wpm : {8, 40}) {
     const std::string text = random_text(600, 7);
     SendingStyle style;
     style.wpm = sent_wpm;
     style.spread = 0.1;
     const auto edges = send(text, style).edges;
-    KeyDecoder decoder(20);
+    MorseDecoder decoder(20);
     const std::string got = decode(decoder, edges);
     ASSERT_GT(got.size(), 100u) << sent_wpm;
     // The start may be misread; the rest must not be.
@@ -93,20 +93,20 @@ TEST(KeyDecoderSpeed, FindsASpeedFarFromTheOneExpected) {
 
 // A few wild elements (a contact bounce read as a dot, a key held far too
 // long) cost their own character and do not throw the speed off.
-TEST(KeyDecoderSpeed, AFewWildElementsDoNotThrowTheSpeedOff) {
+TEST(MorseDecoderSpeed, AFewWildElementsDoNotThrowTheSpeedOff) {
   const std::string text = random_text(2000, 11);
   SendingStyle style;
   style.wpm = 25;
   style.spread = 0.1;
   style.wild_every = 60;  // about one character in twenty-five
-  KeyDecoder decoder(25);
+  MorseDecoder decoder(25);
   EXPECT_LE(error_rate(text, decode(decoder, send(text, style).edges)), 0.06);
   EXPECT_NEAR(decoder.wpm(), 25, 1.5);
 }
 
 // Keys `pattern` at `wpm` from at_ns on, exact; returns the time the last
 // element ends.
-int64_t key_pattern(KeyDecoder& d, const std::string& pattern, int64_t at_ns, std::string& out,
+int64_t key_pattern(MorseDecoder& d, const std::string& pattern, int64_t at_ns, std::string& out,
                     int wpm = 20) {
   const auto dot = static_cast<int64_t>(suite_dot_ns(wpm));
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -118,11 +118,11 @@ int64_t key_pattern(KeyDecoder& d, const std::string& pattern, int64_t at_ns, st
   return at_ns;
 }
 
-TEST(KeyDecoderText, APatternThatIsNoCharacterShowsTheUnknownMark) {
-  const std::string unknown(1, KeyDecoder::kUnknownMark);
+TEST(MorseDecoderText, APatternThatIsNoCharacterShowsTheUnknownMark) {
+  const std::string unknown(1, MorseDecoder::kUnknownMark);
   const auto dot = static_cast<int64_t>(suite_dot_ns(20));
   for (const std::string pattern : {"..--", "........", "...............", "-.-.--.-", "---.-"}) {
-    KeyDecoder d(20);
+    MorseDecoder d(20);
     std::string out;
     int64_t t = key_pattern(d, pattern, 0, out);
     t = key_pattern(d, ".-", t + 7 * dot, out);  // then A reads as ever
@@ -131,9 +131,9 @@ TEST(KeyDecoderText, APatternThatIsNoCharacterShowsTheUnknownMark) {
   }
 }
 
-TEST(KeyDecoderText, TheProsignsAndAccentedLettersReadAsTheirKeys) {
+TEST(MorseDecoderText, TheProsignsAndAccentedLettersReadAsTheirKeys) {
   const auto dot = static_cast<int64_t>(suite_dot_ns(20));
-  KeyDecoder d(20);
+  MorseDecoder d(20);
   std::string out;
   int64_t t = 0;
   for (const std::string pattern : {".-.-.", "...-.-", ".-.-", "--.--", "---..."})
@@ -144,9 +144,9 @@ TEST(KeyDecoderText, TheProsignsAndAccentedLettersReadAsTheirKeys) {
 
 // The silence ends the character once a character gap has passed, and the
 // word once a word gap has; each only once, and the next edge adds nothing.
-TEST(KeyDecoderText, SilenceEndsTheCharacterThenTheWordOnce) {
+TEST(MorseDecoderText, SilenceEndsTheCharacterThenTheWordOnce) {
   const auto dot = static_cast<int64_t>(suite_dot_ns(20));
-  KeyDecoder d(20);
+  MorseDecoder d(20);
   std::string out;
   const int64_t end = key_pattern(d, "..", 0, out);
   EXPECT_EQ(d.pending(), "..");
@@ -163,9 +163,9 @@ TEST(KeyDecoderText, SilenceEndsTheCharacterThenTheWordOnce) {
 
 // Edges that should not come (twice down, a time that goes back, an up
 // before any down) neither crash nor stall the reading.
-TEST(KeyDecoderText, EdgesOutOfOrderDoNotStallIt) {
+TEST(MorseDecoderText, EdgesOutOfOrderDoNotStallIt) {
   const auto dot = static_cast<int64_t>(suite_dot_ns(20));
-  KeyDecoder d(20);
+  MorseDecoder d(20);
   std::string out = d.edge({false, 0});
   out += d.edge({true, 10 * dot});
   out += d.edge({true, 11 * dot});
@@ -177,11 +177,11 @@ TEST(KeyDecoderText, EdgesOutOfOrderDoNotStallIt) {
 }
 
 // reset() forgets the character being sent but keeps the speed learnt.
-TEST(KeyDecoderText, ResetForgetsTheCharacterNotTheSpeed) {
+TEST(MorseDecoderText, ResetForgetsTheCharacterNotTheSpeed) {
   const std::string text = random_text(200, 3);
   SendingStyle style;
   style.wpm = 30;
-  KeyDecoder d(15);
+  MorseDecoder d(15);
   decode(d, send(text, style).edges);
   std::string out;
   key_pattern(d, "..", 0, out, 30);

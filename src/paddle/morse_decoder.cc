@@ -1,4 +1,4 @@
-#include "paddle/key_decoder.h"
+#include "paddle/morse_decoder.h"
 
 #include <algorithm>
 #include <map>
@@ -43,7 +43,7 @@ double boundary(double shorter, double longer) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(int wpm) {
+MorseDecoder::MorseDecoder(int wpm) {
   const float ticks = kTicksPerWpm / static_cast<float>(std::max(wpm, 1));
   unit_ns_ = static_cast<double>(steps_to_counts(tick_steps(ticks))) * kNsPerCount;
 }
@@ -52,24 +52,24 @@ double wpm_for_unit_ns(double unit_ns) {
   return unit_ns > 0 ? kTicksPerWpm * kNsPerTick / unit_ns : 0;
 }
 
-double KeyDecoder::wpm() const {
+double MorseDecoder::wpm() const {
   return wpm_for_unit_ns(unit_ns_);
 }
 
-void KeyDecoder::reset() {
+void MorseDecoder::reset() {
   down_ = seen_edge_ = after_char_ = gap_resolved_ = false;
   pattern_.clear();
   pattern_elements_ = 0;
   recent_count_ = recent_next_ = 0;
 }
 
-KeyDecoder::Gap KeyDecoder::classify_gap(double ns) const {
+MorseDecoder::Gap MorseDecoder::classify_gap(double ns) const {
   if (ns < boundary(element_gap_ns(), char_gap_ns())) return Gap::kElement;
   if (ns < kWordAboveChar * char_gap_ns()) return Gap::kCharacter;
   return Gap::kWord;
 }
 
-std::string KeyDecoder::end_character() {
+std::string MorseDecoder::end_character() {
   std::string out;
   if (pattern_elements_ > 0) {
     const auto& table = characters();
@@ -82,7 +82,7 @@ std::string KeyDecoder::end_character() {
   return out;
 }
 
-std::string KeyDecoder::edge(const KeyEdge& e) {
+std::string MorseDecoder::edge(const KeyEdge& e) {
   std::string out;
   if (e.down == down_) return out;  // a repeated edge changes nothing
   const double since_ns =
@@ -117,7 +117,7 @@ std::string KeyDecoder::edge(const KeyEdge& e) {
   return out;
 }
 
-std::string KeyDecoder::idle(int64_t now_ns) {
+std::string MorseDecoder::idle(int64_t now_ns) {
   std::string out;
   if (down_ || !seen_edge_) return out;
   const Gap kind = classify_gap(static_cast<double>(now_ns - last_edge_ns_));
@@ -131,7 +131,7 @@ std::string KeyDecoder::idle(int64_t now_ns) {
   return out;
 }
 
-void KeyDecoder::learn(Kind kind, double ns) {
+void MorseDecoder::learn(Kind kind, double ns) {
   const double in_units = ns / unit_ns_;
   const double off = in_units / ratio_[kind];
   if (off < kWildBelow || off > kWildAbove) return;
@@ -160,7 +160,7 @@ void KeyDecoder::learn(Kind kind, double ns) {
 // With an estimate far from the sending (the student much faster or slower
 // than expected), every mark falls on one side of the boundary although the
 // marks are clearly of two lengths: start again from those two lengths.
-void KeyDecoder::check_marks_misread() {
+void MorseDecoder::check_marks_misread() {
   if (recent_count_ < 6) return;
   for (int i = 1; i < recent_count_; ++i)
     if (recent_dash_[i] != recent_dash_[0]) return;
