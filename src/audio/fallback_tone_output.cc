@@ -87,6 +87,7 @@ void FallbackToneOutput::sound(const ToneRequest& request) {
       paced_->drain();
       paced_.reset();
       device_ = std::move(back);
+      device_->use_profile(profile_);
       if (live_) device_->attach_live(live_.get());
       pending_ = kBackNotice;
     }
@@ -131,6 +132,12 @@ void FallbackToneOutput::reacquire() {
 
 int64_t FallbackToneOutput::last_start_output_ns() const {
   return device_ ? device_->last_start_output_ns() : 0;
+}
+
+void FallbackToneOutput::use_profile(SoundProfile profile) {
+  profile_ = profile;
+  if (device_) device_->use_profile(profile);
+  check();
 }
 
 LiveTone* FallbackToneOutput::live_tone() {

@@ -77,6 +77,8 @@ class FallbackToneOutput final : public RealToneOutput {
   // The same live tone through every device change: the key's state goes
   // from the lost device to the silent output and back.
   LiveTone* live_tone() override;
+  // Kept for every device that comes back.
+  void use_profile(SoundProfile profile) override;
 
   // The text telling the user that sound was lost, and why.
   static std::string silent_notice(const std::string& why);
@@ -91,6 +93,7 @@ class FallbackToneOutput final : public RealToneOutput {
   std::unique_ptr<DeviceReopener> reopener_;
   std::optional<PacedToneOutput> paced_;  // while there is no device
   bool released_ = false;
+  SoundProfile profile_ = SoundProfile::scheduled;
   std::function<void(std::string_view)> notice_;
   std::string pending_;
 };

@@ -73,6 +73,10 @@ constexpr StreamToneOutput::Timing kTiming{
     // Silence after restarting the open stream: PortAudio fills the device's
     // buffer with silence before the first callback, so nothing is lost.
     256,
+    // One setting for both profiles: a stream made again with larger
+    // buffers lost its first sound on ALSA's PulseAudio plugin.
+    2 * static_cast<int64_t>(kFramesPerBuffer),
+    0,
 };
 
 class PortAudioOutput final : public StreamToneOutput {
@@ -95,6 +99,7 @@ class PortAudioOutput final : public StreamToneOutput {
     return {};
   }
   double tail_latency_s() override { return latency_s_; }
+  void apply_profile() override { use_lead(profile()); }
 
   static int callback(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
                       PaStreamCallbackFlags, void* self);

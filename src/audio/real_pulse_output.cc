@@ -15,10 +15,15 @@ namespace {
 
 // What we ask of the server: the whole way to the speaker, and how little
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
-// part of it: on the null sink this left 8.5 ms in our buffer, requested
-// 2.5 ms at a time. Less gave underruns on a busy machine.
-constexpr pa_usec_t kTargetLatencyUs = 12000;
-constexpr pa_usec_t kMinRequestUs = 5000;
+// part of it: on the null sink the interactive setting left 8.5 ms in our
+// buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
+// The scheduled setting wakes the server and us a tenth as often.
+struct Buffers {
+  pa_usec_t target_latency_us, min_request_us;
+};
+constexpr Buffers kInteractive{12000, 5000};
+constexpr Buffers kScheduled{50000, 20000};
+constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
 
 constexpr StreamToneOutput::Timing kTiming{
@@ -28,7 +33,24 @@ constexpr StreamToneOutput::Timing kTiming{
     // milliseconds can come out twice. Silence there loses nothing.
     2880,  // 60 ms
     480,
+    1440,  // 30 ms: one scheduled request and room to spare
+    // 120 ms: the scheduled buffer, and the sink's rewind to mix a new
+    // stream in, which reaches as far.
+    5760,
 };
+
+pa_buffer_attr buffer_attr(SoundProfile profile, const pa_sample_spec& spec) {
+  const Buffers& b = profile == SoundProfile::interactive ? kInteractive : kScheduled;
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(b.target_latency_us, &spec));
+  attr.prebuf = static_cast<uint32_t>(-1);
+  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(b.min_request_us, &spec));
+  attr.fragsize = static_cast<uint32_t>(-1);
+  return attr;
+}
+
+constexpr pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSampleHz), 1};
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -51,7 +73,12 @@ class PulseOutput final : public StreamToneOutput {
   std::string stream_trouble() override {
     return broken_.load() ? "el servidor de sonido dejó de sonar" : "";
   }
-  double tail_latency_s() override { return static_cast<double>(latency_us_.load()) / 1e6; }
+  double tail_latency_s() override {
+    // The server's report lags behind a stream just made: no less than asked.
+    const Buffers& b = profile() == SoundProfile::interactive ? kInteractive : kScheduled;
+    return static_cast<double>(std::max<int64_t>(tail_us_.load(), b.target_latency_us)) / 1e6;
+  }
+  void apply_profile() override;
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
   template <typename Done>
@@ -62,14 +89,19 @@ class PulseOutput final : public StreamToneOutput {
   static void on_context_state(pa_context* c, void* self);
   static void on_stream_state(pa_stream* s, void* self);
   static void on_write(pa_stream* s, size_t bytes, void* self);
+  static void on_buffers_set(pa_stream* s, int success, void* self);
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   bool server_answered_ = false;
   bool corked_ = false;  // under the mainloop lock
+  SoundProfile asked_ =
+      SoundProfile::scheduled;  // the latest profile asked of the server, under the lock
   std::atomic<bool> broken_{false};
   std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
+  // How long the last sample written takes to leave, as of the last write.
+  std::atomic<int64_t> tail_us_{static_cast<int64_t>(kTargetLatencyUs)};
 };
 
 void PulseOutput::on_context_state(pa_context* c, void* self) {
@@ -108,6 +140,7 @@ void PulseOutput::fill(size_t bytes) {
     pa_stream_write(stream_, data, frames * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
     frames_left -= frames;
     out_ns += static_cast<int64_t>(frames) * 1'000'000'000 / kSampleHz;
+    tail_us_.store((out_ns - steady_ns()) / 1000, std::memory_order_relaxed);
     if (!go_on) {
       // Only silence for a while: the server stops asking, so a waiting
       // program costs nothing; what is buffered is silence, dropped.
@@ -164,8 +197,7 @@ bool PulseOutput::open_stream(std::string& error) {
   }
   server_answered_ = true;
 
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(kSampleHz), 1};
-  stream_ = pa_stream_new(context_, "CW", &spec, nullptr);
+  stream_ = pa_stream_new(context_, "CW", &kSpec, nullptr);
   if (!stream_) {
     error = "el servidor de sonido no abre la salida: " + context_error();
     pa_threaded_mainloop_unlock(loop_);
@@ -173,12 +205,8 @@ bool PulseOutput::open_stream(std::string& error) {
   }
   pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
   pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
-  attr.prebuf = static_cast<uint32_t>(-1);
-  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kMinRequestUs, &spec));
-  attr.fragsize = static_cast<uint32_t>(-1);
+  asked_ = profile();
+  pa_buffer_attr attr = buffer_attr(asked_, kSpec);
   // The latency asked for is the whole way to the speaker, the sink's part
   // included; timing updates let the write callback say when a sample will
   // leave.
@@ -193,6 +221,27 @@ bool PulseOutput::open_stream(std::string& error) {
   if (!ready) error = "el servidor de sonido no abre la salida: " + context_error();
   pa_threaded_mainloop_unlock(loop_);
   return ready;
+}
+
+void PulseOutput::apply_profile() {
+  pa_threaded_mainloop_lock(loop_);
+  asked_ = profile();
+  if (stream_) {
+    const pa_buffer_attr attr = buffer_attr(asked_, kSpec);
+    pa_operation_unref(
+        pa_stream_set_buffer_attr(stream_, &attr, &PulseOutput::on_buffers_set, this));
+    // Silence held for larger buffers would only delay the next tone: dropped.
+    const int64_t held = latency_us_.load() * kSampleHz / 1'000'000;
+    if (asked_ == SoundProfile::interactive && !corked_ && only_silence_beyond(held))
+      pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+  }
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::on_buffers_set(pa_stream*, int, void* self) {
+  // The server asks for the new request sizes from now on.
+  auto* me = static_cast<PulseOutput*>(self);
+  me->use_lead(me->asked_);
 }
 
 void PulseOutput::pause_stream() {

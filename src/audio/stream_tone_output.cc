@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "audio/realtime.h"
+
 namespace kv {
 
 namespace {
@@ -28,7 +30,7 @@ int64_t steady_ns() {
 }  // namespace
 
 StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
-    : timing_(timing), renderer_(mix) {
+    : timing_(timing), lead_(timing.scheduled_lead_samples), renderer_(mix) {
   ::sem_init(&wake_, 0, 0);
 }
 
@@ -37,10 +39,11 @@ StreamToneOutput::~StreamToneOutput() {
 }
 
 bool StreamToneOutput::start(std::string& error) {
+  use_lead(profile_);
   idle_stopped_ = false;
   requests_.clear();
   processed_ = pushed_;
-  renderer_.hold_until(renderer_.position() + timing_.open_pre_roll);
+  renderer_.hold_until(renderer_.position() + pre_roll(timing_.open_pre_roll));
   publish();
   last_callback_ns_ = steady_ns();
   if (!open_stream(error)) {
@@ -70,6 +73,9 @@ void StreamToneOutput::wake(bool stopping) {
 }
 
 bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
+  thread_local const pid_t this_thread = this_thread_id();
+  if (audio_thread_.load(std::memory_order_relaxed) != this_thread)
+    audio_thread_.store(this_thread, std::memory_order_relaxed);
   if (idle_stopped_.load(std::memory_order_acquire)) {
     std::fill(out, out + frames, 0.0f);
     return false;
@@ -98,8 +104,11 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   if (took)
     processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   last_callback_ns_.store(now, std::memory_order_relaxed);
-  const bool stop = renderer_.position() - renderer_.sound_end() >= kIdleStopSamples && !live &&
-                    !renderer_.mix_sounding();
+  const int64_t silent_for = renderer_.position() - renderer_.sound_end();
+  const bool quiet_now =
+      stop_when_silent_.load(std::memory_order_acquire) && silent_for >= 0 && renderer_.idle();
+  const bool stop =
+      (silent_for >= kIdleStopSamples || quiet_now) && !live && !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing.
     idle_stopped_ns_ = now;
@@ -166,11 +175,11 @@ void StreamToneOutput::settle() {
   ToneRequest request;
   bool held = false;
   while (requests_.pop(request)) {
-    if (!held) renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
+    if (!held) renderer_.hold_until(renderer_.position() + pre_roll(timing_.restart_pre_roll));
     held = true;
     submit_here(request);
   }
-  paced_.emplace(clock_, nullptr, timing_.lead_samples, std::move(renderer_), idle_stopped_ns_);
+  paced_.emplace(clock_, nullptr, lead_.load(), std::move(renderer_), idle_stopped_ns_);
 }
 
 bool StreamToneOutput::restart() {
@@ -180,6 +189,7 @@ bool StreamToneOutput::restart() {
   }
   publish();
   last_callback_ns_ = steady_ns();
+  stop_when_silent_.store(false);
   idle_stopped_.store(false, std::memory_order_release);
   std::string error;
   if (resume_stream(error)) {
@@ -205,8 +215,16 @@ bool StreamToneOutput::wait_until(int64_t sample) {
   }
 }
 
+void StreamToneOutput::promote_audio_thread() {
+  const pid_t thread = audio_thread_.load(std::memory_order_relaxed);
+  if (thread == 0 || thread == realtime_thread_) return;
+  realtime_thread_ = thread;  // asked once a thread, granted or not
+  make_realtime(thread);
+}
+
 void StreamToneOutput::sound(const ToneRequest& request) {
   if (failed() || released_) return;
+  promote_audio_thread();
   const bool audible = ToneRenderer::audible(request);
   settle();
   if (paced_) {
@@ -216,11 +234,11 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     }
     // Queued before the stream starts, so the first callback finds it.
     renderer_ = paced_->take_renderer();
-    renderer_.hold_until(renderer_.position() + timing_.restart_pre_roll);
+    renderer_.hold_until(renderer_.position() + pre_roll(timing_.restart_pre_roll));
     paced_.reset();
     ++pushed_;  // counted as handed over, or the next request would not wait for its turn
     const int64_t start = submit_here(request);
-    if (restart()) wait_until(start - timing_.lead_samples);
+    if (restart()) wait_until(start - lead_.load());
     return;
   }
   while (!requests_.push(request)) {
@@ -234,7 +252,7 @@ void StreamToneOutput::sound(const ToneRequest& request) {
   settle();  // it may have stopped for silence before taking the request
   const int64_t start = last_start_.load();
   if (paced_ && audible && !restart()) return;
-  wait_until(start - timing_.lead_samples);
+  wait_until(start - lead_.load());
 }
 
 void StreamToneOutput::drain() {
@@ -280,6 +298,17 @@ void StreamToneOutput::attach_live(LiveKey* key) {
   if (released_ || !key) return;
   settle();
   if (paced_) restart();
+}
+
+void StreamToneOutput::use_profile(SoundProfile profile) {
+  if (profile == profile_) return;
+  profile_ = profile;
+  // A larger lead at once; a smaller one once the buffers are small.
+  if (profile == SoundProfile::scheduled) use_lead(profile);
+  if (failed() || released_) return;
+  settle();
+  if (paced_) use_lead(profile);  // nothing plays: the stream starts again in it
+  apply_profile();
 }
 
 ToneRenderer StreamToneOutput::take_renderer() {

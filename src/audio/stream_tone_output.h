@@ -11,6 +11,7 @@
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -26,9 +27,14 @@ namespace kv {
 class StreamToneOutput : public DeviceToneOutput {
  public:
   struct Timing {
-    int64_t lead_samples;      // sound() returns this far before its request starts
-    int64_t open_pre_roll;     // silence after opening, samples
-    int64_t restart_pre_roll;  // silence after a stop for silence, samples
+    int64_t lead_samples;            // sound() returns this far before its request starts
+    int64_t open_pre_roll;           // silence after opening, samples
+    int64_t restart_pre_roll;        // silence after a stop for silence, samples
+    int64_t scheduled_lead_samples;  // the lead in the scheduled profile: its larger requests
+    // Silence before the first sound after a start in the scheduled
+    // profile: the stream's first fill takes its whole buffer at once, and
+    // must not pass the start of a request the program has yet to make.
+    int64_t scheduled_pre_roll;
   };
 
   ~StreamToneOutput() override;
@@ -46,6 +52,9 @@ class StreamToneOutput : public DeviceToneOutput {
   int64_t last_start_output_ns() const override { return watch_output_ns_.load(); }
   ToneRenderer take_renderer() override;
   void attach_live(LiveKey* key) override;
+  // Starts with the scheduled profile; the stream takes a new one at once
+  // where it can, else when it next starts.
+  void use_profile(SoundProfile profile) override;
 
  protected:
   // `mix` is added to the tones (see ToneRenderer), or null.
@@ -77,6 +86,26 @@ class StreamToneOutput : public DeviceToneOutput {
   // Whether the stream asked to stop for silence (for the derived class).
   bool stopping_for_silence() const { return idle_stopped_.load(std::memory_order_acquire); }
 
+  // The profile the stream is to play in (program thread).
+  SoundProfile profile() const { return profile_; }
+  // The profile changed while the stream is open (program thread). The
+  // stream calls use_lead() once its buffers fit the new profile.
+  virtual void apply_profile() = 0;
+  // Asks the callback to stop as for silence as soon as nothing but silence
+  // is left to render (a stream to be made again for a new profile).
+  void stop_when_silent() { stop_when_silent_.store(true, std::memory_order_release); }
+  // The lead the stream's buffers need from now on; any thread.
+  void use_lead(SoundProfile p) {
+    lead_.store(p == SoundProfile::interactive ? timing_.lead_samples
+                                               : timing_.scheduled_lead_samples);
+  }
+  // True while nothing audible is left to play beyond what the device holds
+  // for `held_samples` (with the renderer's owner's exclusion held).
+  bool only_silence_beyond(int64_t held_samples) const {
+    return renderer_.sound_end() <= renderer_.position() - held_samples &&
+           !renderer_.mix_sounding();
+  }
+
  private:
   // Waits until `done()` holds, the callback stopped for silence, or the
   // stream failed (false: failure_ is set and the stream closed).
@@ -93,6 +122,14 @@ class StreamToneOutput : public DeviceToneOutput {
   void wake(bool stopping);
 
   const Timing timing_;
+  SoundProfile profile_ = SoundProfile::scheduled;
+  std::atomic<int64_t> lead_;
+  // The silence after a start, as the profile needs it.
+  int64_t pre_roll(int64_t interactive) const {
+    return profile_ == SoundProfile::interactive
+               ? interactive
+               : std::max(interactive, timing_.scheduled_pre_roll);
+  }
   bool released_ = false;
   std::string failure_;
 
@@ -105,6 +142,7 @@ class StreamToneOutput : public DeviceToneOutput {
   std::atomic<int64_t> end_{0};
   std::atomic<int64_t> last_callback_ns_{0};
   std::atomic<bool> idle_stopped_{false};
+  std::atomic<bool> stop_when_silent_{false};
   int64_t idle_stopped_ns_ = 0;  // written before idle_stopped_ is set
   int64_t watch_start_ = -1;     // the latest request's first sample, with the renderer
   std::atomic<int64_t> watch_output_ns_{0};
@@ -115,6 +153,11 @@ class StreamToneOutput : public DeviceToneOutput {
   sem_t wake_;
 
   std::atomic<LiveKey*> live_{nullptr};  // read by the callback
+  // The audio thread, as the callback last saw it, and the one made
+  // real-time (PortAudio starts a new thread each time the stream starts).
+  std::atomic<pid_t> audio_thread_{0};
+  pid_t realtime_thread_ = 0;
+  void promote_audio_thread();
 
   SteadyPaceClock clock_;
   std::optional<PacedToneOutput> paced_;  // holds the queue while stopped

@@ -19,6 +19,20 @@ namespace {
 
 const std::string kEscapeKey(1, kEscape);
 
+// Typed keys want their tone at once; the screens around are scheduled.
+class InteractiveSound {
+ public:
+  explicit InteractiveSound(Session& s) : tone_(s.console.platform().tone) {
+    tone_.use_profile(SoundProfile::interactive);
+  }
+  ~InteractiveSound() { tone_.use_profile(SoundProfile::scheduled); }
+  InteractiveSound(const InteractiveSound&) = delete;
+  InteractiveSound& operator=(const InteractiveSound&) = delete;
+
+ private:
+  ToneOutput& tone_;
+};
+
 bool reached_status_rows(Session& s) {
   return s.screen().row() >= kStatusTopRow;
 }
@@ -175,6 +189,7 @@ std::string prosign_key(std::string key) {
 }
 
 void keyboard_sending(Session& s) {
+  const InteractiveSound interactive(s);
   build_send_screen(s);
   Screen& sc = s.screen();
   std::optional<KeyEcho> echo;

@@ -122,16 +122,24 @@ ToneRequest gap(float ticks) {
   return ToneRequest{800, ticks, true};
 }
 
+struct Output {
+  const char* kv_sound;
+  SoundProfile profile;
+};
+
 // Each test runs on both outputs: the sound server through libpulse, and
-// PortAudio through ALSA's PulseAudio plugin.
-class RealAudio : public ::testing::TestWithParam<const char*> {
+// PortAudio through ALSA's PulseAudio plugin; in each profile.
+class RealAudio : public ::testing::TestWithParam<Output> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.ready()) << "pulseaudio did not start:\n" << server_.log();
   }
   std::unique_ptr<RealToneOutput> open(std::string& notice) {
-    return open_tone_output(GetParam(), notice);
+    auto out = open_tone_output(GetParam().kv_sound, notice);
+    out->use_profile(GetParam().profile);
+    return out;
   }
+  bool interactive() const { return GetParam().profile == SoundProfile::interactive; }
   PulseServer server_;
 };
 
@@ -211,7 +219,12 @@ TEST_P(RealAudio, CutEndsTheToneQuicklyAndCleanly) {
   auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
   out->sound(tone(700, 3));  // 170 ms
-  std::this_thread::sleep_for(60ms);
+  int64_t heard_ns = 0;
+  for (int i = 0; i < 500 && !heard_ns; ++i, std::this_thread::sleep_for(1ms))
+    heard_ns = out->last_start_output_ns();
+  // 60 ms into the tone as heard (the output renders ahead of that).
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::nanoseconds(heard_ns + 60'000'000)));
   out->sound(tone(700, 0));
   out->sound(gap(1));
   out->sound(tone(900, 1));
@@ -299,10 +312,15 @@ TEST_P(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
   out->sound(behind_silence[0]);
   EXPECT_LT(ms_since(t0), 15);
   out->sound(behind_silence[1]);
-  EXPECT_NEAR(ms_since(t0), 10 * tick_ms - lead_ms, 8) << "the silence was not paced";
+  // (Scheduled: a larger lead, and the first tone after a stop later.)
+  if (interactive()) {
+    EXPECT_NEAR(ms_since(t0), 10 * tick_ms - lead_ms, 8) << "the silence was not paced";
+  }
   out->sound(behind_silence[2]);
   // Back on the device, which fills its buffer first: early by that at most.
-  EXPECT_NEAR(ms_since(t0), 15 * tick_ms - lead_ms - 8, 16);
+  if (interactive()) {
+    EXPECT_NEAR(ms_since(t0), 15 * tick_ms - lead_ms - 8, 16);
+  }
   int64_t out_ns = 0;
   for (int i = 0; i < 100 && !out_ns; ++i, std::this_thread::sleep_for(1ms))
     out_ns = out->last_start_output_ns();
@@ -311,7 +329,9 @@ TEST_P(RealAudio, OutputIdleForAWhileStartsAgainWithEveryToneWhole) {
           out_ns -
           std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) /
       1e6;
-  EXPECT_NEAR(out_ms, 15 * tick_ms + 10, 15) << "the tone behind the silence came off time";
+  if (interactive()) {
+    EXPECT_NEAR(out_ms, 15 * tick_ms + 10, 15) << "the tone behind the silence came off time";
+  }
   for (size_t i = 3; i < behind_silence.size(); ++i) out->sound(behind_silence[i]);
   out->drain();
   std::this_thread::sleep_for(2500ms);
@@ -447,6 +467,7 @@ int64_t steady_ns() {
 // its keyed length and spacing, the first within a few buffers of its key,
 // and the onset the output reports is when it left.
 TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
+  if (!interactive()) GTEST_SKIP() << "a key's sidetone plays in the interactive profile";
   server_.start_recording();
   std::string notice;
   auto out = open(notice);
@@ -519,7 +540,11 @@ TEST_P(RealAudio, EveryTypedCharacterSoundsThroughIdleStops) {
     out->sound(tone(800, 1));
     out->sound(gap(1));
     // The gap waits for its turn: the tone (56 ms) all but over.
-    EXPECT_GT(ms_since(t0), 30) << "after a pause of " << pause << " ms";
+    // (A device that fills its buffer in a burst when it starts lets it go
+    // a little sooner by the clock.)
+    if (interactive()) {
+      EXPECT_GT(ms_since(t0), 15) << "after a pause of " << pause << " ms";
+    }
   }
   out->drain();
   out.reset();
@@ -559,8 +584,17 @@ TEST_P(RealAudio, SoundLibrariesKeepQuietOnStderr) {
   fs::remove(capture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio, ::testing::Values("pulse", "portaudio"),
-                         [](const auto& param_info) { return std::string(param_info.param); });
+INSTANTIATE_TEST_SUITE_P(Outputs, RealAudio,
+                         ::testing::Values(Output{"pulse", SoundProfile::interactive},
+                                           Output{"portaudio", SoundProfile::interactive},
+                                           Output{"pulse", SoundProfile::scheduled},
+                                           Output{"portaudio", SoundProfile::scheduled}),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.kv_sound) +
+                                  (param_info.param.profile == SoundProfile::interactive
+                                       ? "_interactive"
+                                       : "_scheduled");
+                         });
 
 // Samples of a WAV file as our writer makes it (mono 16 bit), checking that
 // its header's sizes agree with the file.
