@@ -67,10 +67,11 @@ TEST_P(TypedKeys, EveryKeySoundsThroughIdleStops) {
   fs::copy_file(fs::path(source) / "data" / "settings.005", folder / "Q0XYZ\xff\xff\xff.005",
                 fs::copy_options::overwrite_existing);
 
-  // Pauses before each key, ms. The output stops its stream 1.5 s after the
-  // sound ends; an "e" at 15 WPM sounds for 80 ms after its key.
-  const std::vector<int> pauses = {600,  1620, 1650, 1700, 1580, 2900, 1600, 500,  1640, 3000,
-                                   1680, 900,  1610, 2200, 1660, 1000, 1630, 1700, 700,  1600};
+  // Pauses before each key, ms. Keyboard sending stops the output's stream
+  // 10 s after the sound ends (other screens after 1.5 s); an "e" at 15 WPM
+  // sounds for 80 ms after its key.
+  const std::vector<int> pauses = {600,  1620, 1650,  10110, 1580, 2900, 1600, 500,  10140, 3000,
+                                   1680, 900,  10090, 2200,  1660, 1000, 1630, 1700, 700,   1600};
   server.start_recording();
   std::string screen;
   {
