@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 SETTINGS_NAME := $(shell printf 'Q0XYZ\377\377\377.005')
 
-.PHONY: all build programs run test test-package test-clang test-sanitize deps bench fuzz clean format format-check include-check configure install package
+.PHONY: all build programs run test test-package test-clang test-sanitize deps bench bench-soak fuzz clean format format-check include-check configure install package
 
 all: build
 
@@ -68,6 +68,11 @@ test-sanitize:
 
 bench: build
 	@./bench/run $(BUILD)
+
+# The long runs: kv37's drill A for SOAK_MINUTES (default 60) through libpulse.
+SOAK_MINUTES ?= 60
+bench-soak: build
+	@$(BUILD)/bench/soak_bench $(BUILD)/bin . $(SOAK_MINUTES) | grep '^FIGURE'
 
 # Each fuzz target for FUZZ_SECONDS (FUZZ_JOBS processes each; FUZZ_RUNS=n
 # runs n inputs instead of a time).

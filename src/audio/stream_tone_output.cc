@@ -17,6 +17,9 @@ namespace {
 // After this much silence the stream stops, so a waiting program costs no
 // callbacks; the next audible request starts it again.
 constexpr int64_t kIdleStopSamples = 72000;  // 1.5 s
+// Typing pauses for a few seconds: a stream started again costs the next key
+// tens of milliseconds, so interactive sound keeps it longer.
+constexpr int64_t kInteractiveIdleStopSamples = 480000;  // 10 s
 // A running stream that has not asked for samples this long is taken for gone.
 constexpr int64_t kStallLimitNs = 1'500'000'000;
 constexpr int64_t kWaitSliceNs = 50'000'000;
@@ -31,6 +34,7 @@ int64_t steady_ns() {
 
 StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
     : timing_(timing), lead_(timing.scheduled_lead_samples), renderer_(mix) {
+  use_lead(profile_);
   ::sem_init(&wake_, 0, 0);
 }
 
@@ -108,7 +112,8 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   const bool quiet_now =
       stop_when_silent_.load(std::memory_order_acquire) && silent_for >= 0 && renderer_.idle();
   const bool stop =
-      (silent_for >= kIdleStopSamples || quiet_now) && !live && !renderer_.mix_sounding();
+      (silent_for >= idle_stop_samples_.load(std::memory_order_relaxed) || quiet_now) && !live &&
+      !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing.
     idle_stopped_ns_ = now;
@@ -298,6 +303,12 @@ void StreamToneOutput::attach_live(LiveKey* key) {
   if (released_ || !key) return;
   settle();
   if (paced_) restart();
+}
+
+void StreamToneOutput::use_lead(SoundProfile p) {
+  const bool interactive = p == SoundProfile::interactive;
+  lead_.store(interactive ? timing_.lead_samples : timing_.scheduled_lead_samples);
+  idle_stop_samples_.store(interactive ? kInteractiveIdleStopSamples : kIdleStopSamples);
 }
 
 void StreamToneOutput::use_profile(SoundProfile profile) {

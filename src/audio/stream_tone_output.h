@@ -95,10 +95,7 @@ class StreamToneOutput : public DeviceToneOutput {
   // is left to render (a stream to be made again for a new profile).
   void stop_when_silent() { stop_when_silent_.store(true, std::memory_order_release); }
   // The lead the stream's buffers need from now on; any thread.
-  void use_lead(SoundProfile p) {
-    lead_.store(p == SoundProfile::interactive ? timing_.lead_samples
-                                               : timing_.scheduled_lead_samples);
-  }
+  void use_lead(SoundProfile p);
   // True while nothing audible is left to play beyond what the device holds
   // for `held_samples` (with the renderer's owner's exclusion held).
   bool only_silence_beyond(int64_t held_samples) const {
@@ -124,6 +121,7 @@ class StreamToneOutput : public DeviceToneOutput {
   const Timing timing_;
   SoundProfile profile_ = SoundProfile::scheduled;
   std::atomic<int64_t> lead_;
+  std::atomic<int64_t> idle_stop_samples_{0};  // silence after which the stream stops
   // The silence after a start, as the profile needs it.
   int64_t pre_roll(int64_t interactive) const {
     return profile_ == SoundProfile::interactive

@@ -462,8 +462,8 @@ int64_t steady_ns() {
       .count();
 }
 
-// A key's sidetone keyed from a thread of its own, over a drill's tones,
-// after the output has idled long enough to stop: each element sounds with
+// A key's sidetone keyed from a thread of its own, after the output has
+// idled long enough to stop and then turned interactive: each element sounds with
 // its keyed length and spacing, the first within a few buffers of its key,
 // and the onset the output reports is when it left.
 TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
@@ -472,11 +472,13 @@ TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
   std::string notice;
   auto out = open(notice);
   ASSERT_TRUE(notice.empty()) << notice;
+  out->use_profile(SoundProfile::scheduled);
   out->sound(tone(500, 1));
   out->drain();
   std::this_thread::sleep_for(2500ms);  // stopped for silence
   LiveTone* live = out->live_tone();
   ASSERT_NE(live, nullptr);
+  out->use_profile(SoundProfile::interactive);
   // Down and up times, ms from the first key-down: irregular, as a hand keys.
   const std::vector<std::pair<int, int>> elements = {{0, 130}, {175, 213}, {262, 291}, {377, 520}};
   std::vector<int64_t> onset_lag_ns, keyed_ns;

@@ -58,8 +58,10 @@ std::vector<Burst> bursts(const std::vector<float>& s, float level) {
 class TypedKeys : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TypedKeys, EveryKeySoundsThroughIdleStops) {
-  const std::string bin = env_or_empty("KV_BIN_DIR"), source = env_or_empty("KV_SOURCE_DIR");
-  if (bin.empty() || source.empty()) GTEST_SKIP() << "KV_BIN_DIR and KV_SOURCE_DIR unset";
+  // The build's own folders unless the environment names others.
+  std::string bin = env_or_empty("KV_BIN_DIR"), source = env_or_empty("KV_SOURCE_DIR");
+  if (bin.empty()) bin = KV_BIN_DIR_DEFAULT;
+  if (source.empty()) source = KV_SOURCE_DIR_DEFAULT;
   PulseServer server;
   ASSERT_TRUE(server.ready()) << server.log();
   const fs::path folder = fs::temp_directory_path() / ("kv_typed_" + std::to_string(::getpid()));
@@ -67,10 +69,11 @@ TEST_P(TypedKeys, EveryKeySoundsThroughIdleStops) {
   fs::copy_file(fs::path(source) / "data" / "settings.005", folder / "Q0XYZ\xff\xff\xff.005",
                 fs::copy_options::overwrite_existing);
 
-  // Pauses before each key, ms. The output stops its stream 1.5 s after the
-  // sound ends; an "e" at 15 WPM sounds for 80 ms after its key.
-  const std::vector<int> pauses = {600,  1620, 1650, 1700, 1580, 2900, 1600, 500,  1640, 3000,
-                                   1680, 900,  1610, 2200, 1660, 1000, 1630, 1700, 700,  1600};
+  // Pauses before each key, ms. Keyboard sending stops the output's stream
+  // 10 s after the sound ends (other screens after 1.5 s); an "e" at 15 WPM
+  // sounds for 80 ms after its key.
+  const std::vector<int> pauses = {600,  1620, 1650,  10110, 1580, 2900, 1600, 500,  10140, 3000,
+                                   1680, 900,  10090, 2200,  1660, 1000, 1630, 1700, 700,   1600};
   server.start_recording();
   std::string screen;
   {

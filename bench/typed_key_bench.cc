@@ -1,0 +1,176 @@
+// kv39's typed key to sound, end to end: kv39 on a pseudo-terminal playing
+// into a private PulseAudio null sink, beside four busy processes; from the
+// write of each key to the pseudo-terminal to the arrival of its first
+// sample at the sink's monitor, read in 1 ms fragments with their arrival
+// times. Also kv39's CPU while typing. Through each output in turn.
+//
+//   typed_key_bench BIN_DIR SOURCE_DIR [KEYS]   (default 100)
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_session.h"
+#include "pulse_server.h"
+#include "report.h"
+
+namespace kv::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Reads the null sink's monitor in 1 ms fragments; notes the arrival of
+// the first loud sample after each mark.
+class Monitor {
+ public:
+  bool start() {
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = 48 * sizeof(float);
+    int error = 0;
+    simple_ = pa_simple_new(nullptr, "kv typed key bench", PA_STREAM_RECORD, "null.monitor",
+                            "monitor", &spec, nullptr, &attr, &error);
+    if (!simple_) return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+  ~Monitor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (simple_) pa_simple_free(simple_);
+  }
+  // From now on the next loud sample's arrival is taken.
+  void arm() {
+    std::lock_guard lock(mu_);
+    heard_ns_ = 0;
+    armed_ = true;
+  }
+  int64_t heard_ns() {
+    std::lock_guard lock(mu_);
+    return heard_ns_;
+  }
+
+ private:
+  void run() {
+    float buf[48];
+    while (!stop_) {
+      int error = 0;
+      if (pa_simple_read(simple_, buf, sizeof buf, &error) < 0) return;
+      const int64_t at = now_ns();
+      std::lock_guard lock(mu_);
+      if (!armed_) continue;
+      for (int i = 0; i < 48; ++i) {
+        if (std::fabs(buf[i]) > 0.01f) {
+          // The sample's arrival: the fragment's, less the samples after it.
+          heard_ns_ = at - (47 - i) * 1'000'000'000LL / 48000;
+          armed_ = false;
+          break;
+        }
+      }
+    }
+  }
+
+  pa_simple* simple_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  bool armed_ = false;
+  int64_t heard_ns_ = 0;
+};
+
+void run_output(const std::string& bin, const fs::path& folder, const std::string& output,
+                int keys) {
+  const std::string which = " [" + output + "]";
+  const std::string name = "latency typed key to sound at the sink (kv39, pty write)" + which;
+  Monitor monitor;
+  if (!monitor.start()) return report_missing(name, "<= 3 / 6 ms", "monitor not recorded");
+  PtySession kv39(bin + "/kv39", folder.string(), {"KV_SOUND=" + output});
+  if (!kv39.wait_for("TRANSMISION", 10s)) return report_missing(name, "<= 3 / 6 ms", "no menu");
+  kv39.send("e");
+  if (!kv39.wait_for("Velocidad>", 10s)) return report_missing(name, "<= 3 / 6 ms", "no screen");
+  std::this_thread::sleep_for(500ms);
+  std::mt19937 rng(27);
+  // As a hand types: some keys soon after the last, some after a pause
+  // that lets the output stop its stream.
+  std::uniform_int_distribution<int> pause_ms(250, 900);
+  std::vector<double> latency_ms;
+  const double c0 = kv39.cpu_seconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int k = 0; k < keys; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(k % 10 == 9 ? 2000 : pause_ms(rng)));
+    kv39.drain_output();
+    monitor.arm();
+    const int64_t sent = now_ns();
+    kv39.send("e");
+    int64_t heard = 0;
+    for (int i = 0; i < 400 && !(heard = monitor.heard_ns()); ++i) {
+      std::this_thread::sleep_for(1ms);
+    }
+    if (heard) latency_ms.push_back(static_cast<double>(heard - sent) / 1e6);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = 100.0 * (kv39.cpu_seconds() - c0) / wall;
+  kv39.send("\x1b");
+  if (latency_ms.size() < static_cast<size_t>(keys)) {
+    report_missing(name, "<= 3 / 6 ms",
+                   std::to_string(keys - static_cast<int>(latency_ms.size())) + " keys unheard");
+  }
+  if (!latency_ms.empty()) {
+    const double med = median(latency_ms), p99 = percentile(latency_ms, 99);
+    report(name + ": median of " + std::to_string(latency_ms.size()), fixed(med, 2, "ms"),
+           "<= 3 ms", med <= 3);
+    report(name + ": 99th percentile", fixed(p99, 2, "ms"), "<= 6 ms", p99 <= 6);
+  }
+  report("cpu kv39 while typing" + which, fixed(cpu, 2, "%"), "<= 1.5 %", cpu <= 1.5);
+}
+
+int run(const std::string& bin, const fs::path& source, int keys) {
+  PulseServer server;
+  if (!server.ready()) {
+    report_missing("typed key", "", "pulseaudio did not start");
+    return 0;
+  }
+  const fs::path folder =
+      fs::temp_directory_path() / ("kv_typed_bench_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(source / "data" / "settings.005", folder / "Q0XYZ\xff\xff\xff.005",
+                fs::copy_options::overwrite_existing);
+  std::vector<pid_t> busy;
+  for (int i = 0; i < 4; ++i)
+    busy.push_back(spawn_child({"sh", "-c", "while :; do :; done"}, folder / "busy.log"));
+  for (const char* output : {"pulse", "portaudio"}) run_output(bin, folder, output, keys);
+  for (pid_t& p : busy) stop_child(p, SIGKILL);
+  fs::remove_all(folder);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kv::bench
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [KEYS]\n", argv[0]);
+    return 2;
+  }
+  return kv::bench::run(std::filesystem::absolute(argv[1]).string(),
+                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atoi(argv[3]) : 100);
+}
