@@ -17,12 +17,14 @@ namespace {
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
 // part of it: on the null sink the interactive setting left 8.5 ms in our
 // buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
-// The scheduled setting wakes the server and us a tenth as often.
+// Scheduled sound asks for the same until a cut can drop what the server
+// already holds beyond it: with 50 ms and 20 ms requests (a third less CPU)
+// an Escape was heard up to 40 ms late, the next element begun.
 struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
 };
 constexpr Buffers kInteractive{12000, 5000};
-constexpr Buffers kScheduled{50000, 20000};
+constexpr Buffers kScheduled = kInteractive;
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
 
@@ -33,10 +35,8 @@ constexpr StreamToneOutput::Timing kTiming{
     // milliseconds can come out twice. Silence there loses nothing.
     2880,  // 60 ms
     480,
-    1440,  // 30 ms: one scheduled request and room to spare
-    // 120 ms: the scheduled buffer, and the sink's rewind to mix a new
-    // stream in, which reaches as far.
-    5760,
+    480,  // the scheduled profile's buffers are the interactive ones (above)
+    0,
 };
 
 pa_buffer_attr buffer_attr(SoundProfile profile, const pa_sample_spec& spec) {
