@@ -1,6 +1,8 @@
 #include "apps/contest_wiring.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "apps/real_platform.h"
 #include "contest/band_air.h"
@@ -10,6 +12,8 @@
 #include "core/command_line.h"
 #include "core/settings_file.h"
 #include "morse/morse_table.h"
+#include "paddle/morse_decoder.h"
+#include "paddle/real_paddle.h"
 #include "platform/real_files.h"
 
 namespace kv {
@@ -58,6 +62,23 @@ int run_contest_program(int argc, char** argv, const std::string& minutes_text,
     if (!store.file().empty()) options.history = &store;
     BandAir air(mixer, platform.tone);
     options.air = &air;
+    // With KV_PADDLE the student may send with the key: its keyer sounds the
+    // sidetone, and what the decoder reads is taken as the message.
+    const float wpm = text_speed(session.settings.dot_ticks);
+    const int key_wpm = !(wpm >= 4.0f) ? 4 : wpm > 99.0f ? 99 : static_cast<int>(wpm + 0.5f);
+    const char* paddle = std::getenv("KV_PADDLE");
+    const std::unique_ptr<KeyedInput> key =
+        paddle != nullptr && *paddle != '\0' ? open_paddle(platform, paddle, key_wpm) : nullptr;
+    std::optional<MorseDecoder> decoder;
+    if (key) {
+      decoder.emplace(key_wpm);
+      options.keyed_text = [&key, &decoder] {
+        std::string text;
+        while (const std::optional<KeyEdge> e = key->next_edge(0)) text += decoder->edge(*e);
+        return text + decoder->idle(key->now_ns());
+      };
+      options.key_active = [&decoder] { return !decoder->pending().empty(); };
+    }
     BandConditions conditions(mixer, contest_band_setting(band.setting()), options.seed);
     conditions.run(session, [&](Session& s) { run_contest(s, options); });
     return 0;

@@ -118,6 +118,7 @@ void ContestLoop::hand_over_callers() {
 void ContestLoop::take_keyed() {
   if (!o_.keyed_text) return;
   keyed_.take(o_.keyed_text(), now_s());
+  if (o_.key_active && o_.key_active()) keyed_.active(now_s());
   if (keyed_.keying()) callers_.student_sending(now_s());
   const std::optional<KeyedMessage> m = keyed_.finished(now_s());
   if (!m) return;

@@ -31,6 +31,8 @@ struct ContestOptions {
   // With a key or paddle: the characters the key decoder completed since the
   // last call ("" for none); never blocks. Null: no key.
   std::function<std::string()> keyed_text;
+  // With a key: true while it is in the middle of a character. Null: never.
+  std::function<bool()> key_active;
 };
 
 struct ContestResult {

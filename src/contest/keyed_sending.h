@@ -32,6 +32,11 @@ class KeyedSending {
   explicit KeyedSending(std::string my_call) : my_call_(std::move(my_call)) {}
   // Characters the decoder completed by `now_s` (seconds of the run).
   void take(std::string_view text, double now_s);
+  // The key is in the middle of a character at `now_s`: a long one (a Q at
+  // 15 WPM takes a second) is no pause between the characters around it.
+  void active(double now_s) {
+    if (!text_.empty()) last_s_ = now_s;
+  }
   // True while a message is being keyed.
   bool keying() const { return !text_.empty(); }
   // The message once the key has been quiet long enough; nothing before.

@@ -48,5 +48,21 @@ TEST(KeyedSending, AMessageEndsWhenTheKeyHasBeenQuietAWhile) {
   EXPECT_FALSE(k.finished(10));
 }
 
+TEST(KeyedSending, ACharacterLongerThanThePauseDoesNotSplitTheMessage) {
+  // A Q at 15 WPM is keyed for over a second after the C is read: still one CQ.
+  KeyedSending k("EA4ZZ");
+  k.take("C", 2.3);
+  for (double t = 2.4; t < 3.8; t += 0.05) {
+    k.active(t);
+    EXPECT_FALSE(k.finished(t)) << t;
+  }
+  k.take("Q", 3.84);
+  k.take(" ", 4.4);
+  const std::optional<KeyedMessage> m = k.finished(4.4 + KeyedSending::kQuietS);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->text, "CQ");
+  EXPECT_EQ(m->what.kind, Sent::cq);
+}
+
 }  // namespace
 }  // namespace kv
