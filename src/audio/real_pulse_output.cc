@@ -36,7 +36,10 @@ constexpr StreamToneOutput::Timing kTiming{
     2880,  // 60 ms
     480,
     480,  // the scheduled profile's buffers are the interactive ones (above)
-    0,
+    // 120 ms before the first tone of a new or restarted stream: a sound
+    // server just restarted rewinds that far to mix the new stream in, and
+    // would otherwise eat the start of the first tone back.
+    5760,
 };
 
 pa_buffer_attr buffer_attr(SoundProfile profile, const pa_sample_spec& spec) {
@@ -226,7 +229,13 @@ bool PulseOutput::open_stream(std::string& error) {
 void PulseOutput::apply_profile() {
   pa_threaded_mainloop_lock(loop_);
   asked_ = profile();
-  if (stream_) {
+  // Both profiles on the same buffers: nothing to ask of the server, and no
+  // held silence to drop (it may be the pre-roll a new stream needs).
+  constexpr bool kSameBuffers = kScheduled.target_latency_us == kInteractive.target_latency_us &&
+                                kScheduled.min_request_us == kInteractive.min_request_us;
+  if (kSameBuffers) {
+    use_lead(asked_);
+  } else if (stream_) {
     const pa_buffer_attr attr = buffer_attr(asked_, kSpec);
     pa_operation_unref(
         pa_stream_set_buffer_attr(stream_, &attr, &PulseOutput::on_buffers_set, this));
