@@ -652,7 +652,6 @@ void RealKeyedInput::release() {
 namespace {
 
 constexpr int kSidetoneHz = 500;
-constexpr int kStartWpm = 20;  // until the program tells its working speed
 
 bool same_device(const std::string& a, const std::string& b) {
   struct stat sa {
