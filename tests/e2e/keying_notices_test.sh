@@ -51,7 +51,10 @@ leave() {
   kv_check_clean "$s"
 }
 
-run sound kv37 KV_SOUND="$values/x"
+# Looking for the device by name loads the sound libraries' plugins, whose
+# own allocations a sanitizer build would report as leaks at exit.
+kv_start sound 100 40 "$run_dir" env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  bash -c "export KV_SOUND=\"\$(cat '$values/x')\"; exec '$KV_BIN_DIR/kv37'"
 check_short sound "$KV37_MENU" "ningún dispositivo de sonido se llama"
 leave sound
 
