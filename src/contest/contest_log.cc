@@ -1,20 +1,14 @@
 #include "contest/contest_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "copy/copy_history.h"
+#include "platform/text_format.h"
 
 namespace kv {
 
 namespace {
-
-std::string format(const char* fmt, auto... args) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -69,11 +63,11 @@ std::vector<std::string_view> split_commas(std::string_view line) {
 }
 
 std::string two(int n) {
-  return format("%02d", n);
+  return format_text("%02d", n);
 }
 
 std::string date_of(const LocalTime& t) {
-  return format("%04d-%02d-%02d", t.year, t.month, t.day);
+  return format_text("%04d-%02d-%02d", t.year, t.month, t.day);
 }
 
 std::string hhmm_of(const LocalTime& t) {
@@ -146,10 +140,11 @@ std::string cabrillo_file_name(const LocalTime& started, int number) {
 
 std::string cabrillo_qso_line(const RunFacts& run, const LoggedQso& q) {
   // The columns of the CQ WPX template: freq mo date time call rst exch, twice.
-  std::string line = format("QSO: %5d CW %s %s %-13s %-3s %-6s %-13s %-3s %-6s", 14025,
-                            date_of(q.when).c_str(), hhmm_of(q.when).c_str(), run.my_call.c_str(),
-                            "599", format("%03d", q.serial_sent).c_str(), q.call.c_str(), "599",
-                            q.number.empty() ? "0" : q.number.c_str());
+  std::string line =
+      format_text("QSO: %5d CW %s %s %-13s %-3s %-6s %-13s %-3s %-6s", 14025,
+                  date_of(q.when).c_str(), hhmm_of(q.when).c_str(), run.my_call.c_str(), "599",
+                  format_text("%03d", q.serial_sent).c_str(), q.call.c_str(), "599",
+                  q.number.empty() ? "0" : q.number.c_str());
   line.erase(line.find_last_not_of(' ') + 1);
   return line;
 }
@@ -170,8 +165,9 @@ std::string cabrillo_log(const RunFacts& run, const std::vector<LoggedQso>& log)
   line("CATEGORY-POWER: HIGH");
   line("CATEGORY-TRANSMITTER: ONE");
   line("CLAIMED-SCORE: " + std::to_string(score.score()));
-  line(format("SOAPBOX: kv37 --concurso, simulated run of %d minutes, %d WPM, started %s %s",
-              run.minutes, run.wpm, date_of(run.started).c_str(), hhmm_of(run.started).c_str()));
+  line(format_text("SOAPBOX: kv37 --concurso, simulated run of %d minutes, %d WPM, started %s %s",
+                   run.minutes, run.wpm, date_of(run.started).c_str(),
+                   hhmm_of(run.started).c_str()));
   for (const LoggedQso& q : log) line(cabrillo_qso_line(run, q));
   line("END-OF-LOG:");
   return out;
@@ -183,8 +179,8 @@ ContestRecord make_contest_record(const RunFacts& run, const ContestScore& score
 }
 
 std::string contest_line(const ContestRecord& r) {
-  return format("%s,%d,%d,%s,%d,%d,%d,%d,%d,%d", r.when.c_str(), r.minutes, r.wpm, r.call.c_str(),
-                r.qsos, r.right, r.wrong, r.multipliers, r.score, r.rate);
+  return format_text("%s,%d,%d,%s,%d,%d,%d,%d,%d,%d", r.when.c_str(), r.minutes, r.wpm,
+                     r.call.c_str(), r.qsos, r.right, r.wrong, r.multipliers, r.score, r.rate);
 }
 
 std::vector<ContestRecord> parse_contest_history(std::string_view text) {

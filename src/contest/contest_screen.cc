@@ -1,9 +1,9 @@
 #include "contest/contest_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/text_format.h"
 
 namespace kv {
 
@@ -12,12 +12,6 @@ namespace {
 constexpr uint8_t kH = cp437_byte(U'═'), kV = cp437_byte(U'║'), kTL = cp437_byte(U'╔'),
                   kTR = cp437_byte(U'╗'), kBL = cp437_byte(U'╚'), kBR = cp437_byte(U'╝'),
                   kLT = cp437_byte(U'╠'), kRT = cp437_byte(U'╣');
-
-std::string format(const char* fmt, auto... args) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 void at(Screen& sc, int row, int col, int colour, const std::string& text) {
   sc.locate(row, col);
@@ -58,12 +52,12 @@ void title(Screen& sc, const std::string& text) {
 
 std::string mm_ss(int seconds) {
   seconds = std::max(0, seconds);
-  return format("%02d:%02d", seconds / 60, seconds % 60);
+  return format_text("%02d:%02d", seconds / 60, seconds % 60);
 }
 
 std::string hh_mm(const LocalTime& t) {
   const int m = static_cast<int>(t.seconds_since_midnight / 60) % (24 * 60);
-  return format("%02d:%02d", m / 60, m % 60);
+  return format_text("%02d:%02d", m / 60, m % 60);
 }
 
 void label_value(Screen& sc, int row, int col, const std::string& label, const std::string& value) {
@@ -76,7 +70,7 @@ void label_value(Screen& sc, int row, int col, const std::string& label, const s
 
 void draw_contest_frame(Screen& sc, const std::string& my_call, int minutes) {
   box(sc, {3, 20, 23});
-  title(sc, format("CONCURSO DE %d MINUTOS - %s", minutes, my_call.c_str()));
+  title(sc, format_text("CONCURSO DE %d MINUTOS - %s", minutes, my_call.c_str()));
   at(sc, 4, 3, colour::brown, "  N  HORA   INDICATIVO     NUMERO   ENVIADO");
   at(sc, 24, 3, colour::white, "F1 CQ      F2 INTERCAMBIO   F3 TU Y ANOTA   F4 MI INDICATIVO");
   at(sc, 25, 3, colour::white, "F5 SU INDICATIVO   F6 B4   F7 ?   F8 AGN     + - VELOCIDAD");
@@ -126,8 +120,8 @@ void draw_contest_log(Screen& sc, const std::vector<LoggedQso>& log) {
     if (k >= log.size()) continue;
     const LoggedQso& q = log[k];
     at(sc, row, 3, colour::green,
-       format("%3zu  %s  %-13s  %-6s   5NN %03d", k + 1, hh_mm(q.when).c_str(), q.call.c_str(),
-              q.number.c_str(), q.serial_sent));
+       format_text("%3zu  %s  %-13s  %-6s   5NN %03d", k + 1, hh_mm(q.when).c_str(), q.call.c_str(),
+                   q.number.c_str(), q.serial_sent));
   }
 }
 
@@ -139,15 +133,15 @@ void draw_score_screen(Screen& sc, const ScoreFacts& f) {
   const ContestScore& s = f.score;
   int row = 4;
   const auto line = [&](const std::string& label, const std::string& value) {
-    label_value(sc, row++, 4, format("%-22s", label.c_str()), value);
+    label_value(sc, row++, 4, format_text("%-22s", label.c_str()), value);
   };
   line("QSO ANOTADOS", std::to_string(s.qsos));
   line("BIEN COPIADOS", std::to_string(s.right));
   line("CON ERRORES", std::to_string(s.wrong));
   line("PUNTOS", std::to_string(s.points));
   line("MULTIPLICADORES", std::to_string(s.multipliers));
-  line("PUNTUACION", format("%d X %d = %d", s.points, s.multipliers, s.score()));
-  line("MEJOR RITMO", format("%d QSO POR HORA (10 MINUTOS)", s.best_rate));
+  line("PUNTUACION", format_text("%d X %d = %d", s.points, s.multipliers, s.score()));
+  line("MEJOR RITMO", format_text("%d QSO POR HORA (10 MINUTOS)", s.best_rate));
   ++row;
   if (f.wrong.empty()) {
     at(sc, row++, 4, colour::light_green, "NINGUN QSO CON ERRORES");
@@ -158,13 +152,13 @@ void draw_score_screen(Screen& sc, const ScoreFacts& f) {
       const LoggedQso& q = f.wrong[i];
       const std::string sent = q.true_call.empty()
                                    ? std::string("NINGUNA ESTACION")
-                                   : format("%-13s %d", q.true_call.c_str(), q.true_number);
+                                   : format_text("%-13s %d", q.true_call.c_str(), q.true_number);
       at(sc, row++, 4, colour::light_red,
-         format("  %3d %-13s %-6s   %s", q.serial_sent, q.call.c_str(), q.number.c_str(),
-                sent.c_str()));
+         format_text("  %3d %-13s %-6s   %s", q.serial_sent, q.call.c_str(), q.number.c_str(),
+                     sent.c_str()));
     }
     if (f.wrong.size() > room)
-      at(sc, row++, 4, colour::light_red, format("  Y %zu MAS", f.wrong.size() - room));
+      at(sc, row++, 4, colour::light_red, format_text("  Y %zu MAS", f.wrong.size() - room));
   }
   if (!f.unworked.empty() && row < 25) {
     std::string calls;

@@ -115,8 +115,10 @@ TEST(KochCourse, TheLessonIsReadBackFromTheLastKochLine) {
       "\xff\xfe garbage\r\n";
   EXPECT_EQ(koch_current_lesson(parse_history(text)), 4) << "84 % of 120 keeps lesson 4";
   EXPECT_EQ(koch_current_lesson(parse_history(text + koch_line(4, 100, 92))), 5);
-  // A lesson beyond the course, written by hand, is the last one.
+  // A lesson beyond the course, written by hand, is the last one, in the
+  // report too.
   EXPECT_EQ(koch_current_lesson(parse_history(koch_line(77, 100, 100))), 41);
+  EXPECT_NE(koch_progress_text(koch_line(77, 100, 50)).find("  41 █"), std::string::npos);
 }
 
 // The line names the lesson as koch-N and Ñ in UTF-8; both read back.

@@ -1,13 +1,13 @@
 #include "copy/koch_progress.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "copy/copy_history.h"
 #include "copy/koch_course.h"
 #include "copy/progress_report.h"
 #include "platform/cp437.h"
+#include "platform/text_format.h"
 
 namespace kv {
 
@@ -16,12 +16,6 @@ namespace {
 constexpr size_t kCharsPerRow = 7;
 constexpr size_t kHoldingBack = 5;
 const char* const kCell = "\u2588";
-
-std::string format(const char* fmt, auto... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 std::string utf8(char c) {
   return cp437_to_utf8(std::string(1, c));
@@ -50,26 +44,28 @@ std::string koch_progress_text(std::string_view history_text) {
   const int lesson = koch_current_lesson(all);
   const std::string_view chars = koch_chars(lesson);
 
-  std::string out = format("\nCurso Koch: %zu %s; la pr\u00f3xima empieza en la lecci\u00f3n %d\n",
-                           all.size(), all.size() == 1 ? "sesi\u00f3n" : "sesiones", lesson);
+  std::string out =
+      format_text("\nCurso Koch: %zu %s; la pr\u00f3xima empieza en la lecci\u00f3n %d\n",
+                  all.size(), all.size() == 1 ? "sesi\u00f3n" : "sesiones", lesson);
   const size_t first = all.size() > kChartSessions ? all.size() - kChartSessions : 0;
-  if (first > 0) out += format("Las \u00faltimas %zu:\n", all.size() - first);
+  if (first > 0) out += format_text("Las \u00faltimas %zu:\n", all.size() - first);
   out += "\nFecha y hora      Lecci\u00f3n alcanzada" + std::string(kKochLastLesson - 14, ' ') +
          "Acierto  Enviados\n";
   for (size_t i = first; i < all.size(); ++i) {
     const HistoryRecord& r = all[i];
-    out += format("%-16s  %2d %s %3d %%  %5d\n", short_time(r.when).c_str(), r.lesson,
-                  lesson_bar(r.lesson).c_str(), r.per_cent, r.sent);
+    out += format_text("%-16s  %2d %s %3d %%  %5d\n", short_time(r.when).c_str(),
+                       std::min(r.lesson, kKochLastLesson), lesson_bar(r.lesson).c_str(),
+                       r.per_cent, r.sent);
   }
 
   const size_t counted = std::min(all.size(), kWeakSessions);
   std::map<char, CharCount> counts = recent_counts(all, kWeakSessions);
   std::erase_if(counts, [&](const auto& e) { return chars.find(e.first) == chars.npos; });
-  out += counted == 1 ? format(
+  out += counted == 1 ? format_text(
                             "\nAcierto por car\u00e1cter de la lecci\u00f3n %d en la \u00faltima "
                             "sesi\u00f3n:\n",
                             lesson)
-                      : format(
+                      : format_text(
                             "\nAcierto por car\u00e1cter de la lecci\u00f3n %d en las \u00faltimas "
                             "%zu sesiones:\n",
                             lesson, counted);
@@ -78,7 +74,7 @@ std::string koch_progress_text(std::string_view history_text) {
     const std::string rate =
         it == counts.end() || it->second.sent == 0
             ? std::string("  \u2014  ")
-            : format("%3d %%", per_cent(it->second.sent - it->second.missed, it->second.sent));
+            : format_text("%3d %%", per_cent(it->second.sent - it->second.missed, it->second.sent));
     out += (i % kCharsPerRow == 0 ? "  " : "   ") + utf8(chars[i]) + " " + rate;
     if (i % kCharsPerRow == kCharsPerRow - 1 || i + 1 == chars.size()) out += '\n';
   }
@@ -88,15 +84,15 @@ std::string koch_progress_text(std::string_view history_text) {
     if (per_cent(w.count.sent - w.count.missed, w.count.sent) < kKochPassPerCent)
       behind.push_back(w);
   if (behind.empty()) {
-    out += format("\nNing\u00fan car\u00e1cter por debajo del %d %%.\n", kKochPassPerCent);
+    out += format_text("\nNing\u00fan car\u00e1cter por debajo del %d %%.\n", kKochPassPerCent);
     return out;
   }
   if (behind.size() > kHoldingBack) behind.resize(kHoldingBack);
-  out += format("\nLe frenan (menos del %d %%):", kKochPassPerCent);
+  out += format_text("\nLe frenan (menos del %d %%):", kKochPassPerCent);
   for (size_t i = 0; i < behind.size(); ++i)
     out += (i == 0 ? " " : ", ") + utf8(behind[i].ch) +
-           format(" %d %%",
-                  per_cent(behind[i].count.sent - behind[i].count.missed, behind[i].count.sent));
+           format_text(" %d %%", per_cent(behind[i].count.sent - behind[i].count.missed,
+                                          behind[i].count.sent));
   out += '\n';
   return out;
 }

@@ -42,14 +42,15 @@ TEST(KochProgress, LessonChartCharacterAccuracyAndWhatHoldsBack) {
   EXPECT_NE(out.str().find(progress_text(text) + koch_progress_text(text)), std::string::npos);
 }
 
-// Forty-one lessons fit in 80 columns; twenty sessions are drawn at most;
+// Forty-one lessons and a count of millions fit in 80 columns; twenty sessions are drawn at most;
 // with every character at 90 % or more nothing holds the student back; Ñ
 // shows as itself.
 TEST(KochProgress, LongCourse) {
   std::string text = kHeader;
   for (int i = 1; i <= 41; ++i)
     text += "2026-12-20T18:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00,koch-" +
-            std::to_string(i) + ",25,100,95,95,0,\"K:0/20 \xC3\x91:1/10\"\n";
+            std::to_string(i) + (i < 41 ? ",25,100,95" : ",25,10000000,9500000") +
+            ",95,0,\"K:0/20 \xC3\x91:1/10\"\n";
   const std::string report = koch_progress_text(text);
   EXPECT_NE(report.find("Las últimas 20:\n"), std::string::npos) << report;
   EXPECT_NE(report.find("  K 100 %"), std::string::npos) << report;
@@ -65,7 +66,8 @@ TEST(KochProgress, LongCourse) {
     EXPECT_LE(columns, 80u) << line;
     pos = end + 1;
   }
-  EXPECT_NE(report.find("41 █████████████████████████████████████████  95 %"), std::string::npos)
+  EXPECT_NE(report.find("41 █████████████████████████████████████████  95 %  10000000\n"),
+            std::string::npos)
       << report;
 }
 

@@ -1,12 +1,12 @@
 #include "copy/progress_report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "copy/copy_history.h"
 #include "copy/koch_progress.h"
 #include "platform/cp437.h"
+#include "platform/text_format.h"
 
 namespace kv {
 
@@ -38,12 +38,6 @@ std::string sparkline(const std::vector<int>& values) {
   return out;
 }
 
-std::string format(const char* fmt, auto... args) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
-
 // "2026-12-23T17:14:05" as "2026-12-23 17:14".
 std::string short_time(const std::string& iso) {
   std::string out = iso.substr(0, 16);
@@ -63,11 +57,11 @@ std::string fist_text(const std::vector<HistoryRecord>& shown) {
       return v == kNotMeasured ? std::string("-") : std::to_string(v) + unit;
     };
     auto tenths = [](int v) { return v == kNotMeasured ? std::string("-") : tenths_text(v); };
-    rows += format("%-16s e%c %3d %6s %6s %4s %4s %4s %4s %5s\n", short_time(r.when).c_str(),
-                   r.drill, f.wpm, number(f.dot_ms, " ms").c_str(),
-                   number(f.dash_ms, " ms").c_str(), tenths(f.dash_dot_x10).c_str(),
-                   tenths(f.element_gap_x10).c_str(), tenths(f.char_gap_x10).c_str(),
-                   tenths(f.word_gap_x10).c_str(), number(f.spread(), " %").c_str());
+    rows += format_text("%-16s e%c %3d %6s %6s %4s %4s %4s %4s %5s\n", short_time(r.when).c_str(),
+                        r.drill, f.wpm, number(f.dot_ms, " ms").c_str(),
+                        number(f.dash_ms, " ms").c_str(), tenths(f.dash_dot_x10).c_str(),
+                        tenths(f.element_gap_x10).c_str(), tenths(f.char_gap_x10).c_str(),
+                        tenths(f.word_gap_x10).c_str(), number(f.spread(), " %").c_str());
     speeds.push_back(f.wpm);
     if (f.dash_dot_x10 != kNotMeasured) ratios.push_back(f.dash_dot_x10);
     if (f.spread() != kNotMeasured) spreads.push_back(f.spread());
@@ -78,17 +72,17 @@ std::string fist_text(const std::vector<HistoryRecord>& shown) {
       "Fecha y hora      Ej PPM  Punto   Raya  R:P Elem Car. Pal. Disp.\n" +
       rows;
   const auto [slow, fast] = std::minmax_element(speeds.begin(), speeds.end());
-  out += format("\nVelocidad manipulada (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow,
-                *fast);
+  out += format_text("\nVelocidad manipulada (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(),
+                     *slow, *fast);
   if (!ratios.empty()) {
     const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    out += format("Raya:punto                  %s  de %s a %s\n", sparkline(ratios).c_str(),
-                  tenths_text(*lo).c_str(), tenths_text(*hi).c_str());
+    out += format_text("Raya:punto                  %s  de %s a %s\n", sparkline(ratios).c_str(),
+                       tenths_text(*lo).c_str(), tenths_text(*hi).c_str());
   }
   if (!spreads.empty()) {
     const auto [lo, hi] = std::minmax_element(spreads.begin(), spreads.end());
-    out += format("Dispersi\u00f3n (%%)              %s  de %d a %d\n", sparkline(spreads).c_str(),
-                  *lo, *hi);
+    out += format_text("Dispersi\u00f3n (%%)              %s  de %d a %d\n",
+                       sparkline(spreads).c_str(), *lo, *hi);
   }
   return out;
 }
@@ -104,22 +98,24 @@ std::string progress_text(std::string_view history_text) {
   const size_t first = all.size() > kChartSessions ? all.size() - kChartSessions : 0;
   const std::vector<HistoryRecord> shown(all.begin() + static_cast<long>(first), all.end());
   std::string out =
-      format("Progreso de la copia: %zu %s, del %s al %s\n", all.size(),
-             all.size() == 1 ? "sesi\u00f3n" : "sesiones", all.front().when.substr(0, 10).c_str(),
-             all.back().when.substr(0, 10).c_str());
-  if (first > 0) out += format("Las \u00faltimas %zu:\n", shown.size());
+      format_text("Progreso de la copia: %zu %s, del %s al %s\n", all.size(),
+                  all.size() == 1 ? "sesi\u00f3n" : "sesiones",
+                  all.front().when.substr(0, 10).c_str(), all.back().when.substr(0, 10).c_str());
+  if (first > 0) out += format_text("Las \u00faltimas %zu:\n", shown.size());
   out += "\nFecha y hora      Ej PPM Acierto\n";
   std::vector<int> speeds, rights;
   for (const HistoryRecord& r : shown) {
-    out += format("%-16s %c%c %3d %s %3d %%\n", short_time(r.when).c_str(), r.echo ? 'e' : ' ',
-                  r.drill, r.wpm, bar(r.per_cent).c_str(), r.per_cent);
+    out += format_text("%-16s %c%c %3d %s %3d %%\n", short_time(r.when).c_str(), r.echo ? 'e' : ' ',
+                       r.drill, r.wpm, bar(r.per_cent).c_str(), r.per_cent);
     speeds.push_back(r.wpm);
     rights.push_back(r.per_cent);
   }
   const auto [slow, fast] = std::minmax_element(speeds.begin(), speeds.end());
   const auto [worst, best] = std::minmax_element(rights.begin(), rights.end());
-  out += format("\nVelocidad (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow, *fast);
-  out += format("Acierto (%%)      %s  de %d a %d\n", sparkline(rights).c_str(), *worst, *best);
+  out +=
+      format_text("\nVelocidad (PPM)  %s  de %d a %d\n", sparkline(speeds).c_str(), *slow, *fast);
+  out +=
+      format_text("Acierto (%%)      %s  de %d a %d\n", sparkline(rights).c_str(), *worst, *best);
   out += fist_text(shown);
 
   const size_t counted = std::min(all.size(), kWeakSessions);
@@ -128,12 +124,13 @@ std::string progress_text(std::string_view history_text) {
     out += "\nNing\u00fan car\u00e1cter fallado en las \u00faltimas sesiones.\n";
     return out;
   }
-  out += counted == 1 ? "\nCaracteres m\u00e1s fallados en la \u00faltima sesi\u00f3n:\n"
-                      : format("\nCaracteres m\u00e1s fallados en las \u00faltimas %zu sesiones:\n",
-                               counted);
+  out += counted == 1
+             ? "\nCaracteres m\u00e1s fallados en la \u00faltima sesi\u00f3n:\n"
+             : format_text("\nCaracteres m\u00e1s fallados en las \u00faltimas %zu sesiones:\n",
+                           counted);
   for (const WeakChar& w : weak)
-    out += format("  %s  %3d %%  (%d de %d)\n", cp437_to_utf8(std::string(1, w.ch)).c_str(),
-                  per_cent(w.count.missed, w.count.sent), w.count.missed, w.count.sent);
+    out += format_text("  %s  %3d %%  (%d de %d)\n", cp437_to_utf8(std::string(1, w.ch)).c_str(),
+                       per_cent(w.count.missed, w.count.sent), w.count.missed, w.count.sent);
   return out;
 }
 

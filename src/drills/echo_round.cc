@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/status_line.h"
 #include "platform/console.h"
+#include "platform/text_format.h"
 #include "platform/ticks.h"
 
 namespace kv {
@@ -22,12 +22,6 @@ int64_t ticks_to_ns(float ticks) {
 
 int whole(double v) {
   return static_cast<int>(std::lround(v));
-}
-
-std::string format(const char* fmt, auto... args) {
-  char buf[100];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
 }
 
 // The characters sent worst, those that strayed at all.
@@ -196,16 +190,17 @@ std::vector<std::string> fist_summary_lines(const FistMeter& meter) {
   if (f.characters == 0) return {};
   auto line = [](const char* name, const Spread& s, double scale, const char* format_of,
                  const char* unit) {
-    if (s.count == 0) return format("%-17s    -", name);
-    const std::string value = format(format_of, s.mean * scale);
-    if (s.count < 2) return format("%-17s %5s %-7s", name, value.c_str(), unit);
-    return format("%-17s %5s %-7s DISPERSION %3d %%", name, value.c_str(), unit, whole(s.cv * 100));
+    if (s.count == 0) return format_text("%-17s    -", name);
+    const std::string value = format_text(format_of, s.mean * scale);
+    if (s.count < 2) return format_text("%-17s %5s %-7s", name, value.c_str(), unit);
+    return format_text("%-17s %5s %-7s DISPERSION %3d %%", name, value.c_str(), unit,
+                       whole(s.cv * 100));
   };
   std::vector<std::string> out;
-  out.push_back(
-      f.dot_ms.count > 0 && f.dash_ms.count > 0
-          ? format("%-17s %5d PPM     RAYA:PUNTO %.1f", "MANIPULACION", whole(f.wpm), f.dash_dot)
-          : format("%-17s %5d PPM", "MANIPULACION", whole(f.wpm)));
+  out.push_back(f.dot_ms.count > 0 && f.dash_ms.count > 0
+                    ? format_text("%-17s %5d PPM     RAYA:PUNTO %.1f", "MANIPULACION", whole(f.wpm),
+                                  f.dash_dot)
+                    : format_text("%-17s %5d PPM", "MANIPULACION", whole(f.wpm)));
   out.push_back(line("PUNTO", f.dot_ms, 1, "%.0f", "MS"));
   out.push_back(line("RAYA", f.dash_ms, 1, "%.0f", "MS"));
   out.push_back(line("HUECO ELEMENTOS", f.element_gap_dots, 1, "%.1f", "PUNTOS"));
@@ -213,7 +208,7 @@ std::vector<std::string> fist_summary_lines(const FistMeter& meter) {
   out.push_back(line("HUECO PALABRAS", f.word_gap_dots, 1, "%.1f", "PUNTOS"));
   std::string worst = "PEOR MANIPULADOS ";
   for (const CharacterFist& w : worst_sent(meter))
-    worst += format("  %s %3d %%", w.character.c_str(), whole(w.spread * 100));
+    worst += format_text("  %s %3d %%", w.character.c_str(), whole(w.spread * 100));
   out.push_back(worst.size() > 17 ? worst : worst + "    -");
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "copy/copy_history.h"
 #include "copy/koch_course.h"
@@ -10,6 +9,7 @@
 #include "drills/copy_round.h"
 #include "morse/sounder.h"
 #include "platform/cp437.h"
+#include "platform/text_format.h"
 
 namespace kv {
 
@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kNewCharTimes = 3;
 const std::string kSquare = "■"_cp437;
-
-std::string format(const char* fmt, auto... args) {
-  char buf[120];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 class KochSession : public CopyCourse {
  public:
@@ -42,7 +36,7 @@ class KochSession : public CopyCourse {
     next_lesson_ = passes(t) ? std::min(lesson_ + 1, kKochLastLesson) : lesson_;
     std::vector<std::string> out = {
         "LECCION " + std::to_string(lesson_) + ": " + std::string(koch_chars(lesson_)),
-        format("VELOCIDAD EFECTIVA    %5ld PPM", std::lround(koch_effective_wpm(s_.settings))),
+        format_text("VELOCIDAD EFECTIVA    %5ld PPM", std::lround(koch_effective_wpm(s_.settings))),
     };
     std::string result;
     if (passes(t) && lesson_ < kKochLastLesson) {
@@ -51,11 +45,11 @@ class KochSession : public CopyCourse {
     } else if (passes(t)) {
       result = "Curso completo: ya conoce los " + std::to_string(kKochOrder.size()) + " caracteres";
     } else if (t.chars_sent < kKochSessionChars) {
-      result = format("La lección %d sigue: hacen falta %d caracteres (hubo %d)", lesson_,
-                      kKochSessionChars, t.chars_sent);
+      result = format_text("La lección %d sigue: hacen falta %d caracteres (hubo %d)", lesson_,
+                           kKochSessionChars, t.chars_sent);
     } else {
-      result = format("La lección %d sigue: hace falta el %d %% (hubo %d %%)", lesson_,
-                      kKochPassPerCent, t.right_per_cent());
+      result = format_text("La lección %d sigue: hace falta el %d %% (hubo %d %%)", lesson_,
+                           kKochPassPerCent, t.right_per_cent());
     }
     out.push_back(utf8_to_cp437(result));
     return out;
@@ -85,8 +79,8 @@ class KochSession : public CopyCourse {
   }
 
   std::string speeds() const {
-    return format("%ld/%ld PPM", std::lround(koch_char_wpm(s_.settings)),
-                  std::lround(koch_effective_wpm(s_.settings)));
+    return format_text("%ld/%ld PPM", std::lround(koch_char_wpm(s_.settings)),
+                       std::lround(koch_effective_wpm(s_.settings)));
   }
 
   Session& s_;

@@ -326,7 +326,7 @@ void KeyDecoder::end_progressive_key() {
     emit(std::string(1, c == '\r' ? kEnter : c));
     return;
   }
-  if (code >= 57344) return;  // modifiers, locks, media keys: no PC key
+  if (code >= 57344 || code == 0) return;  // modifiers, locks, media keys, none: no PC key
   if (ctrl && code >= 'a' && code <= 'z') {
     if (code == 'c') {
       interrupt_ = true;

@@ -310,6 +310,7 @@ TEST(ProgressiveKeys, AreThePcKeysTheyStandForAndReleasesAreNone) {
       {"\x1b[57441;2u\x1b[57442;5u\x1b[57442;1:3u", {}},  // modifiers alone are no keys
       {"\x1b[241u", {std::string(1, '\xA4')}},            // n with tilde, in CP437
       {"\x1b[?15u\x1b[?62;22c", {}},                      // the terminal's answers
+      {"\x1b[0u\x1b[0:65;2u", {}},                        // code 0 is no key
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(decode(in), want) << in;
 }
