@@ -48,8 +48,11 @@ void line_to_cp437(std::string_view raw, std::string& out) {
     decode_utf8(raw, pos, cp);
     // As kv39 reads a text file: the byte-order mark (U+FEFF, which CP437
     // lacks too) and the characters CP437 has no place for are left out.
+    // So are the glyphs whose byte is a tab or a line end (○, ◙, ♪): stored,
+    // they would read as the control.
     const int b = cp437_byte(cp);
-    if (b >= 0) out += static_cast<char>(b);
+    if (b >= 0 && !(cp >= 0x80 && (b == '\t' || b == '\n' || b == '\r')))
+      out += static_cast<char>(b);
   }
 }
 

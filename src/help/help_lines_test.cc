@@ -135,6 +135,9 @@ TEST(HelpTextReaderTest, DropsTheByteOrderMarkAndWhatCp437Lacks) {
   std::string many;  // 100 characters CP437 lacks, then text: all of it kept
   for (int i = 0; i < 100; ++i) many += "\xD5\x9B";
   EXPECT_THAT(read_text(many + "abc"), ElementsAre("abc"));
+  // Glyphs whose byte is a tab or a line end would be read as the control.
+  EXPECT_THAT(read_text("a\xE2\x97\x8B\xE2\x97\x99\xE2\x99\xAA\xE2\x99\xA5z\t!"),
+              ElementsAre("a\x03z     !"));
 }
 
 TEST(HelpTextReaderTest, ExpandsTabsInStoredLines) {
