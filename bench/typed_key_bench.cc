@@ -110,8 +110,10 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
   std::this_thread::sleep_for(500ms);
   std::mt19937 rng(27);
   // As a hand types: some keys soon after the last, some after a pause
-  // that lets the output stop its stream.
-  std::uniform_int_distribution<int> pause_ms(250, 900);
+  // that lets the output stop its stream; never while the last character's
+  // own spacing still runs (an "e" and its pause last about 310 ms here), or
+  // the key rightly waits for it and the wait is no latency of the output.
+  std::uniform_int_distribution<int> pause_ms(400, 1100);
   std::vector<double> latency_ms;
   const double c0 = kv39.cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
@@ -123,6 +125,9 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
     kv39.send("e");
     int64_t heard = 0;
     for (int i = 0; i < 400 && !(heard = monitor.heard_ns()); ++i) {
+      // A terminal reads what the program writes at once: a screen that
+      // scrolls must not wait on a full pseudo-terminal.
+      kv39.drain_output();
       std::this_thread::sleep_for(1ms);
     }
     if (heard) latency_ms.push_back(static_cast<double>(heard - sent) / 1e6);
@@ -135,6 +140,10 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
                    std::to_string(keys - static_cast<int>(latency_ms.size())) + " keys unheard");
   }
   if (!latency_ms.empty()) {
+    if (std::getenv("KV_BENCH_ALL")) {
+      for (double v : latency_ms) std::fprintf(stderr, "%.1f ", v);
+      std::fprintf(stderr, "\n");
+    }
     const double med = median(latency_ms), p99 = percentile(latency_ms, 99);
     report(name + ": median of " + std::to_string(latency_ms.size()), fixed(med, 2, "ms"),
            "<= 3 ms", med <= 3);

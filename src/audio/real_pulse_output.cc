@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "audio/stream_tone_output.h"
 
@@ -17,15 +18,22 @@ namespace {
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
 // part of it: on the null sink the interactive setting left 8.5 ms in our
 // buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
-// Scheduled sound asks for the same until a cut can drop what the server
-// already holds beyond it: with 50 ms and 20 ms requests (a third less CPU)
-// an Escape was heard up to 40 ms late, the next element begun.
+// Scheduled sound asks for the same: with 50 ms and 20 ms requests (a third
+// less CPU) a drill runs that much further ahead of the listener, and its
+// Escape, which lets the character in progress end, let a later character
+// sound than the one heard.
 struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
 };
 constexpr Buffers kInteractive{12000, 5000};
 constexpr Buffers kScheduled = kInteractive;
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
+// A cut or a new tone is written over what the server holds from this far
+// after the sample being played: time for the write to reach the server
+// and for the sink to render again what it had taken. Should the server be
+// later still, a tone loses the first of its 5 ms rise, nothing heard; a
+// cut's 1 ms fall would begin with a step, so a cut leaves more.
+constexpr int64_t kToneMarginUs = 2000, kCutMarginUs = 5000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
 
 constexpr StreamToneOutput::Timing kTiming{
@@ -63,7 +71,8 @@ int64_t steady_ns() {
 
 class PulseOutput final : public StreamToneOutput {
  public:
-  explicit PulseOutput(RenderMix* mix) : StreamToneOutput(kTiming, mix) {}
+  explicit PulseOutput(RenderMix* mix)
+      : StreamToneOutput(kTiming, mix), rewritten_(ToneRenderer::kRewindSamples) {}
   ~PulseOutput() override { close_stream(true); }
 
   bool server_answered() const { return server_answered_; }
@@ -82,6 +91,7 @@ class PulseOutput final : public StreamToneOutput {
     return static_cast<double>(std::max<int64_t>(tail_us_.load(), b.target_latency_us)) / 1e6;
   }
   void apply_profile() override;
+  void request_handed_over(bool cut) override;
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
   template <typename Done>
@@ -103,6 +113,7 @@ class PulseOutput final : public StreamToneOutput {
       SoundProfile::scheduled;  // the latest profile asked of the server, under the lock
   std::atomic<bool> broken_{false};
   std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
+  std::vector<float> rewritten_;  // under the lock
   // How long the last sample written takes to leave, as of the last write.
   std::atomic<int64_t> tail_us_{static_cast<int64_t>(kTargetLatencyUs)};
 };
@@ -243,6 +254,27 @@ void PulseOutput::apply_profile() {
     const int64_t held = latency_us_.load() * kSampleHz / 1'000'000;
     if (asked_ == SoundProfile::interactive && !corked_ && only_silence_beyond(held))
       pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+  }
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::request_handed_over(bool cut) {
+  const int64_t margin_us = cut ? kCutMarginUs : kToneMarginUs;
+  pa_threaded_mainloop_lock(loop_);
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (stream_ && !corked_ && !broken_ && pa_stream_get_latency(stream_, &latency, &negative) == 0 &&
+      !negative) {
+    // Everything rendered is written: the server holds the last `latency`
+    // of it, and what it has not played may be written again.
+    const int64_t back = (static_cast<int64_t>(latency) - margin_us) * kSampleHz / 1'000'000;
+    const size_t n =
+        back > 0 ? render_again(back, steady_ns() + margin_us * 1000, rewritten_.data()) : 0;
+    if (n > 0) {
+      const auto bytes = static_cast<int64_t>(n * sizeof(float));
+      pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
+                      PA_SEEK_RELATIVE);
+    }
   }
   pa_threaded_mainloop_unlock(loop_);
 }

@@ -31,6 +31,13 @@ class SpscQueue {
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
+  // Consumer only: the next value without taking it. False when empty.
+  bool peek(T& value) const {
+    const size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail == head_.load(std::memory_order_acquire)) return false;
+    value = items_[tail % N];
+    return true;
+  }
   // Either side, when the other is not running (a stopped stream).
   void clear() { tail_.store(head_.load()); }
 

@@ -34,6 +34,11 @@ int64_t steady_ns() {
 
 StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
     : timing_(timing), lead_(timing.scheduled_lead_samples), renderer_(mix) {
+  static_assert(kKept > ToneRenderer::kRewindSamples && (kKept & (kKept - 1)) == 0);
+  if (!mix) {
+    kept_voice_.assign(kKept, 0.0f);
+    kept_heard_.assign(kKept, 0.0f);
+  }
   use_lead(profile_);
   ::sem_init(&wake_, 0, 0);
 }
@@ -85,19 +90,18 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
     return false;
   }
   const int64_t now = steady_ns();
-  ToneRequest request;
-  uint64_t took = 0;
-  while (requests_.pop(request)) {
-    const int64_t start = renderer_.submit(request);
-    watch_start_ = renderer_.latest_onset();  // its first sample out: where its rise begins
-    watch_output_ns_.store(0, std::memory_order_relaxed);
-    last_start_.store(start, std::memory_order_relaxed);
-    ++took;
-  }
+  const uint64_t took = take_requests();
   const int64_t first = renderer_.position();
-  renderer_.render(out, frames);
   LiveKey* live = live_.load(std::memory_order_acquire);
-  if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+  if (kept_voice_.empty()) {
+    renderer_.render(out, frames);
+    if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+  } else {
+    renderer_.render_voice(out, frames);
+    keep(out, nullptr, first, frames);
+    if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+    keep(nullptr, out, first, frames);
+  }
   const int64_t at = watch_start_ - first;
   if (at >= 0 && at < static_cast<int64_t>(frames)) {
     watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
@@ -121,6 +125,67 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   }
   wake(stop);
   return !stop;
+}
+
+uint64_t StreamToneOutput::take_requests() {
+  ToneRequest request;
+  uint64_t took = 0;
+  while (requests_.pop(request)) {
+    const int64_t start = renderer_.submit(request);
+    watch_start_ = renderer_.latest_onset();  // its first sample out: where its rise begins
+    watch_output_ns_.store(0, std::memory_order_relaxed);
+    last_start_.store(start, std::memory_order_relaxed);
+    ++took;
+  }
+  return took;
+}
+
+void StreamToneOutput::keep(const float* voice, const float* heard, int64_t first, size_t frames) {
+  for (size_t i = 0; i < frames; ++i) {
+    const size_t at = static_cast<size_t>(first + static_cast<int64_t>(i)) & (kKept - 1);
+    if (voice) kept_voice_[at] = voice[i];
+    if (heard) kept_heard_[at] = heard[i];
+  }
+}
+
+size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out) {
+  const int64_t end = renderer_.position();
+  const int64_t from = std::max(end - back, renderer_.rewind_floor());
+  if (kept_voice_.empty() || idle_stopped_.load(std::memory_order_acquire) || from >= end) return 0;
+  ToneRequest request;
+  if (!requests_.peek(request)) return 0;
+  // Only what would change what is already rendered: a cut, or a tone that
+  // would otherwise wait for the end of the silence rendered ahead.
+  const bool cut = request.ticks == 0.0f;
+  if (!cut &&
+      !(ToneRenderer::audible(request) && renderer_.starts_run() && renderer_.sound_end() <= from))
+    return 0;
+  requests_.pop(request);
+  renderer_.rewind_to(from);
+  const int64_t start = cut ? renderer_.cut_unheard() : renderer_.submit(request);
+  watch_start_ = renderer_.latest_onset();
+  watch_output_ns_.store(0, std::memory_order_relaxed);
+  last_start_.store(start, std::memory_order_relaxed);
+  const uint64_t took = 1 + take_requests();
+  const auto n = static_cast<size_t>(end - from);
+  renderer_.render_voice(out, n);
+  // What the live tone added stays as it was heard.
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1);
+    const float heard = kept_heard_[at] - kept_voice_[at] + out[i];
+    kept_voice_[at] = out[i];
+    kept_heard_[at] = heard;
+    out[i] = heard;
+  }
+  const int64_t at = watch_start_ - from;
+  if (at >= 0 && at < static_cast<int64_t>(n)) {
+    watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
+    watch_start_ = -1;
+  }
+  publish();
+  processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
+  wake(false);
+  return n;
 }
 
 template <typename Done>
@@ -251,6 +316,7 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ++pushed_;
+  if (audible || request.ticks == 0.0f) request_handed_over(request.ticks == 0.0f);
   if (!await(INT64_MAX, pushed_,
              [&] { return processed_.load(std::memory_order_acquire) >= pushed_; }))
     return;

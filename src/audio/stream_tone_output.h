@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/device_tone_output.h"
 #include "audio/paced_tone_output.h"
@@ -83,11 +84,26 @@ class StreamToneOutput : public DeviceToneOutput {
   // left long enough to stop; the samples are then zeros until resumed.
   bool render(float* out, size_t frames, int64_t first_out_ns);
 
+  // On the audio thread, or wherever the derived class keeps it from
+  // running: renders again the last `back` samples rendered, which the
+  // device has yet to play (the first of them leaves at `first_out_ns`),
+  // when a request handed over since the last render() would have them
+  // change: a cut (as the listener hears it there) or a tone after silence
+  // (which then starts there, not a buffer later). Writes them to `out`
+  // (room for ToneRenderer::kRewindSamples) and returns how many; 0 when
+  // none change, the requests then taken as render() takes them. Only for
+  // tones alone: a band's mix cannot be laid over them again as it was.
+  size_t render_again(int64_t back, int64_t first_out_ns, float* out);
+
   // Whether the stream asked to stop for silence (for the derived class).
   bool stopping_for_silence() const { return idle_stopped_.load(std::memory_order_acquire); }
 
   // The profile the stream is to play in (program thread).
   SoundProfile profile() const { return profile_; }
+  // A request was just handed over that may change what the device holds,
+  // a cut or a tone (program thread): a stream that can write over what it
+  // has not played yet calls render_again() at once.
+  virtual void request_handed_over(bool /*cut*/) {}
   // The profile changed while the stream is open (program thread). The
   // stream calls use_lead() once its buffers fit the new profile.
   virtual void apply_profile() = 0;
@@ -115,6 +131,10 @@ class StreamToneOutput : public DeviceToneOutput {
   void settle();
   bool restart();
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
+  // Takes what was handed over into the renderer; how many requests.
+  uint64_t take_requests();
+  // Keeps what was rendered, the tones alone and with the live tone.
+  void keep(const float* voice, const float* heard, int64_t first, size_t frames);
   void publish();
   void wake(bool stopping);
 
@@ -132,6 +152,10 @@ class StreamToneOutput : public DeviceToneOutput {
   std::string failure_;
 
   ToneRenderer renderer_;  // the callback's while the stream runs
+  // The last samples rendered by sample number modulo their size: the tones
+  // alone and what was heard (with the live tone), to render them again.
+  static constexpr size_t kKept = 16384;  // more than ToneRenderer::kRewindSamples
+  std::vector<float> kept_voice_, kept_heard_;
   SpscQueue<ToneRequest, 16> requests_;
   uint64_t pushed_ = 0;  // requests handed over, program thread only
   std::atomic<uint64_t> processed_{0};

@@ -108,16 +108,17 @@ void ToneRenderer::render(float* out, size_t frames) {
 }
 
 void ToneRenderer::render_voice(float* out, size_t frames) {
-  size_t i = 0;
+  while (!tones_.empty() && tones_.front().stop <= position_ - kRewindSamples) tones_.pop_front();
+  size_t i = 0, k = 0;
   while (i < frames) {
-    while (!tones_.empty() && tones_.front().stop <= position_) tones_.pop_front();
+    while (k < tones_.size() && tones_[k].stop <= position_) ++k;
     const auto left = static_cast<int64_t>(frames - i);
-    if (tones_.empty()) {
+    if (k == tones_.size()) {
       std::fill(out + i, out + frames, 0.0f);
       position_ += left;
       return;
     }
-    const Tone& t = tones_.front();
+    const Tone& t = tones_[k];
     if (t.onset() > position_) {
       const int64_t n = std::min(left, t.onset() - position_);
       std::fill(out + i, out + i + n, 0.0f);
@@ -141,9 +142,30 @@ void ToneRenderer::skip_to(int64_t sample) {
   if (sample <= position_) return;
   while (!tones_.empty() && tones_.front().stop <= sample) tones_.pop_front();
   position_ = sample;
+  rewind_floor_ = sample;
+}
+
+void ToneRenderer::rewind_to(int64_t sample) {
+  sample = std::clamp(sample, rewind_floor(), position_);
+  // The phase runs on only while a tone sounds: take back what the samples
+  // from `sample` on advanced it.
+  for (const Tone& t : tones_) {
+    const int64_t from = std::max(sample, t.onset()), to = std::min(position_, t.stop);
+    if (to > from) phase_ -= t.step * static_cast<double>(to - from);
+  }
+  phase_ -= std::floor(phase_);
+  position_ = sample;
+}
+
+int64_t ToneRenderer::cut_unheard() {
+  while (!tones_.empty() && tones_.back().onset() >= position_) tones_.pop_back();
+  if (tones_.empty() || tones_.back().start != latest_.start) latest_audible_ = false;
+  if (latest_.start > position_) latest_ = {position_, position_};
+  return cut();
 }
 
 void ToneRenderer::clear() {
+  rewind_floor_ = position_;
   tones_.clear();
   tone_open_ = false;
   last_end_ = position_;

@@ -11,6 +11,7 @@
 // render on an audio thread guard it themselves.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -68,6 +69,23 @@ class ToneRenderer {
   // Drops everything queued at once, without a fall (the device is gone).
   void clear();
 
+  // Rendering again: an output whose device still holds samples it has not
+  // played can have them rendered anew, so that a cut or a new tone takes
+  // effect where the listener is rather than a buffer later.
+  static constexpr int64_t kRewindSamples = 9600;  // 200 ms
+  // The earliest sample rewind_to() can go back to.
+  int64_t rewind_floor() const { return std::max(position_ - kRewindSamples, rewind_floor_); }
+  // Goes back to `sample` (within [rewind_floor(), position()]) to render
+  // from there again: the tones and their phase are as they were there.
+  void rewind_to(int64_t sample);
+  // A cut as the listener hears it at the current position: a tone begun
+  // plays whole, or falls at once if it is the latest request's; what has
+  // not begun is dropped. Returns where silence begins.
+  int64_t cut_unheard();
+  // True when an audible request submitted now would start a new run at the
+  // current position or later (nothing queued is left to follow).
+  bool starts_run() const { return run_broken_ || schedule_.end() <= position_; }
+
   // False for requests that render only zeros: gaps, durations of no steps,
   // cuts, and tones too high to hear.
   static bool audible(const ToneRequest& request);
@@ -98,10 +116,12 @@ class ToneRenderer {
   void fit_fall(int64_t silence);
 
   RenderMix* mix_ = nullptr;
-  RingDeque<Tone> tones_;  // audible tones only, in order, their sounds apart; allocates only
-                           // beyond its capacity
+  // Audible tones only, in order, their sounds apart, kept kRewindSamples
+  // after they end; allocates only beyond its capacity.
+  RingDeque<Tone> tones_;
   ToneSchedule schedule_;
   int64_t position_ = 0;
+  int64_t rewind_floor_ = 0;  // what was skipped or cleared is not there to render again
   int64_t hold_ = 0;
   int64_t last_end_ = 0;   // where the latest sound stops, cut or not
   int64_t sound_end_ = 0;  // where the latest audible tone stops

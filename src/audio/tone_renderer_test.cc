@@ -385,5 +385,69 @@ TEST(ToneRenderer, SkipUsesUpSilenceAndKeepsTheSchedule) {
   EXPECT_EQ(r.submit(tone(800, 1)), 10 * length_of(3) + kHalf);
 }
 
+// Rendering again from a sample already rendered gives the same samples:
+// the tones and the phase are as they were there, however far the renderer
+// had gone and in whatever pieces.
+TEST(ToneRenderer, RenderedAgainFromAnEarlierSampleTheSoundIsTheSame) {
+  ToneRenderer r;
+  r.submit(tone(800, 2));
+  r.submit(gap(800, 1));
+  r.submit(tone(700, 1));
+  r.submit(gap(800, 1));
+  r.submit(tone(900, 3));
+  const auto first = render_in_pieces(r, 16000);
+  for (const int64_t back_to :
+       {int64_t{15000}, int64_t{9000}, 16000 - ToneRenderer::kRewindSamples}) {
+    r.rewind_to(back_to);
+    EXPECT_EQ(r.position(), back_to);
+    const auto again = render_in_pieces(r, static_cast<size_t>(16000 - back_to));
+    for (int64_t i = back_to; i < 16000; ++i)
+      ASSERT_NEAR(again[static_cast<size_t>(i - back_to)], first[static_cast<size_t>(i)], 1e-5f)
+          << "back to " << back_to << ", sample " << i;
+  }
+  // Not before what it keeps, nor before a skip.
+  r.rewind_to(0);
+  EXPECT_EQ(r.position(), 16000 - ToneRenderer::kRewindSamples);
+  render(r, ToneRenderer::kRewindSamples);
+  r.skip_to(20000);
+  r.rewind_to(17000);
+  EXPECT_EQ(r.position(), 20000);
+}
+
+// A cut as heard, after the renderer has gone ahead: the tone sounding where
+// the listener is plays whole and what had not begun there is dropped; the
+// latest request's tone, when it sounds there, falls within a millisecond.
+TEST(ToneRenderer, CutAsHeardKeepsTheToneBegunAndDropsWhatHadNot) {
+  const int64_t half = kHalf;
+  {
+    ToneRenderer r;
+    const int64_t first = r.submit(tone(800, 2));
+    const int64_t between = r.submit(gap(800, 1));
+    const int64_t last = r.submit(tone(800, 1));
+    auto s = render(r, static_cast<size_t>(last + 1000));  // ahead into the last tone
+    r.rewind_to(first + 1000);                             // where the listener is
+    const int64_t silence = r.cut_unheard();
+    EXPECT_EQ(silence, between + half);
+    const auto again = render(r, static_cast<size_t>(last + 1000 - (first + 1000)));
+    std::copy(again.begin(), again.end(), s.begin() + first + 1000);
+    EXPECT_NEAR(peak(s, first + half, between - half), 0.5f, 0.001f);  // the tone whole
+    EXPECT_TRUE(all_zero(s, between + half, static_cast<int64_t>(s.size())));
+    EXPECT_LT(largest_step(s), sine_step(800));
+    EXPECT_TRUE(r.starts_run());
+    EXPECT_EQ(r.submit(tone(800, 1)), last + 1000 + half);
+  }
+  {
+    ToneRenderer r;
+    r.submit(tone(800, 3));
+    auto s = render(r, 6000);
+    r.rewind_to(3000);
+    EXPECT_EQ(r.cut_unheard(), 3000 + ToneRenderer::kCutFallSamples);
+    const auto again = render(r, 3000);
+    std::copy(again.begin(), again.end(), s.begin() + 3000);
+    EXPECT_TRUE(all_zero(s, 3000 + ToneRenderer::kCutFallSamples, 6000));
+    EXPECT_LT(largest_step(s), sine_step(800) + 0.5f * 3.1416f / 96);
+  }
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,0 +1,141 @@
+#include "audio/stream_tone_output.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "audio/tone_renderer.h"
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A device that holds the last `kHeld` samples written unplayed and lets
+// them be written again, as a sound server does: its callback runs on a
+// thread of its own, a millisecond of samples at a time, and never while
+// what was handed over is written again.
+class HeldDevice final : public StreamToneOutput {
+ public:
+  static constexpr int64_t kHeld = 2400;  // 50 ms
+  HeldDevice() : StreamToneOutput({480, 0, 0, 480, 0}, nullptr) {}
+  ~HeldDevice() override { close_stream(true); }
+
+  std::vector<float> written() {
+    std::lock_guard lock(mu_);
+    return written_;
+  }
+  size_t size() {
+    std::lock_guard lock(mu_);
+    return written_.size();
+  }
+
+ private:
+  bool open_stream(std::string&) override {
+    running_ = true;
+    thread_ = std::thread([this] {
+      while (running_) {
+        {
+          std::lock_guard lock(mu_);
+          float buf[48];
+          render(buf, 48, 0);
+          written_.insert(written_.end(), buf, buf + 48);
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    return true;
+  }
+  void pause_stream() override {}
+  bool resume_stream(std::string&) override { return true; }
+  void close_stream(bool) override {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string stream_trouble() override { return ""; }
+  double tail_latency_s() override { return 0; }
+  void apply_profile() override {}
+  void request_handed_over(bool) override {
+    std::lock_guard lock(mu_);
+    std::vector<float> again(ToneRenderer::kRewindSamples);
+    const size_t n = render_again(kHeld, 0, again.data());
+    std::copy(again.begin(), again.begin() + static_cast<long>(n), written_.end() - static_cast<long>(n));
+    rewritten_at_ = static_cast<int64_t>(written_.size() - n);
+  }
+
+ public:
+  int64_t rewritten_at_ = -1;
+
+ private:
+  std::mutex mu_;
+  std::vector<float> written_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+ToneRequest tone(int hz, float ticks) {
+  return ToneRequest{hz, ticks, false};
+}
+
+void wait_for_size(HeldDevice& d, size_t n) {
+  for (int i = 0; i < 5000 && d.size() < n; ++i) std::this_thread::sleep_for(1ms);
+}
+
+float largest_step(const std::vector<float>& s) {
+  float m = 0;
+  for (size_t i = 1; i < s.size(); ++i) m = std::max(m, std::fabs(s[i] - s[i - 1]));
+  return m;
+}
+
+// A tone asked for after silence starts in what the device still holds,
+// not after it: the whole stream is then what a renderer gives that had the
+// tone at that sample, to the sample.
+TEST(StreamToneOutput, ToneAfterSilenceIsWrittenOverWhatTheDeviceHolds) {
+  HeldDevice d;
+  std::string error;
+  ASSERT_TRUE(d.start(error));
+  wait_for_size(d, 4800);
+  d.sound(tone(800, 1));
+  wait_for_size(d, 14400);
+  const std::vector<float> got = d.written();
+  const int64_t at = d.rewritten_at_;
+  ASSERT_GT(at, 0) << "nothing was written again";
+
+  ToneRenderer ideal;
+  std::vector<float> want(got.size());
+  ideal.render(want.data(), static_cast<size_t>(at));
+  EXPECT_EQ(ideal.submit(tone(800, 1)), at + ToneRenderer::kEdgeSamples / 2);
+  ideal.render(want.data() + at, want.size() - static_cast<size_t>(at));
+  EXPECT_EQ(got, want);
+}
+
+// A cut drops what the device holds beyond where the listener is: the tone
+// falls there within a millisecond, without a step, and nothing follows.
+TEST(StreamToneOutput, CutIsWrittenOverWhatTheDeviceHolds) {
+  HeldDevice d;
+  std::string error;
+  ASSERT_TRUE(d.start(error));
+  wait_for_size(d, 4800);
+  d.sound(tone(700, 18));  // a second: the cut comes while it sounds
+  wait_for_size(d, 10000);
+  d.sound(tone(700, 0));
+  wait_for_size(d, 60000);
+  const std::vector<float> got = d.written();
+  const int64_t cut_at = d.rewritten_at_;
+  int64_t last = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != 0.0f) last = static_cast<int64_t>(i);
+  EXPECT_GE(last, cut_at);
+  EXPECT_LT(last, cut_at + ToneRenderer::kCutFallSamples);
+  const float sine = static_cast<float>(2 * std::numbers::pi * 700 * 0.5 / 48000);
+  EXPECT_LT(largest_step(got), sine + 0.5f * 3.1416f / 96) << "a click at the cut";
+}
+
+}  // namespace
+}  // namespace kv
