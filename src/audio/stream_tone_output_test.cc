@@ -65,7 +65,8 @@ class HeldDevice final : public StreamToneOutput {
     std::lock_guard lock(mu_);
     std::vector<float> again(ToneRenderer::kRewindSamples);
     const size_t n = render_again(kHeld, 0, again.data());
-    std::copy(again.begin(), again.begin() + static_cast<long>(n), written_.end() - static_cast<long>(n));
+    std::copy(again.begin(), again.begin() + static_cast<long>(n),
+              written_.end() - static_cast<long>(n));
     rewritten_at_ = static_cast<int64_t>(written_.size() - n);
   }
 

@@ -286,6 +286,33 @@ double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Tones asked for after a silence while the stream runs (through libpulse
+// they are written over the silence the server still holds) come out whole
+// and exact, each a new run: no seam where the new samples meet the old.
+TEST_P(RealAudio, TonesAfterSilenceComeOutWholeAndExact) {
+  server_.start_recording();
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  const std::vector<std::vector<ToneRequest>> parts = {
+      {tone(800, 1), gap(1)},
+      {tone(700, 0.5f), gap(0.5f), tone(700, 1), gap(1)},
+      {tone(900, 1), gap(0.5f)},
+      {tone(600, 2)},
+  };
+  for (const auto& part : parts) {
+    std::this_thread::sleep_for(300ms);  // well inside the idle stop
+    for (const auto& r : part) out->sound(r);
+  }
+  out->drain();
+  out.reset();
+  const auto got = server_.stop_recording();
+  IdealRuns runs;
+  int64_t at = 0;
+  for (size_t i = 0; i < parts.size(); ++i)
+    at = runs.expect_next(got, at, parts[i], "part " + std::to_string(i));
+}
+
 // After a while of silence the output stops its stream and starts it again
 // for the next tone: silent requests meanwhile take their real time, a tone
 // asked during such silence comes when it should, and every first tone after
