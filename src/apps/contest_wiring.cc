@@ -78,6 +78,8 @@ int run_contest_program(int argc, char** argv, const std::string& minutes_text,
         return text + decoder->idle(key->now_ns());
       };
       options.key_active = [&decoder] { return !decoder->pending().empty(); };
+      // The decoder follows the sending's own speed by itself.
+      options.key_wpm = [&key](int speed) { key->set_wpm(speed); };
     }
     BandConditions conditions(mixer, contest_band_setting(band.setting()), options.seed);
     conditions.run(session, [&](Session& s) { run_contest(s, options); });

@@ -331,6 +331,7 @@ bool ContestLoop::handle(const std::string& key) {
   }
   if (key == "+" || key == "-") {
     view_.wpm = std::clamp(view_.wpm + (key == "+" ? 1 : -1), kSlowestWpm, kFastestWpm);
+    if (o_.key_wpm) o_.key_wpm(view_.wpm);
     return true;
   }
   edit(key);

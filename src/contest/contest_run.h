@@ -33,6 +33,9 @@ struct ContestOptions {
   std::function<std::string()> keyed_text;
   // With a key: true while it is in the middle of a character. Null: never.
   std::function<bool()> key_active;
+  // With a key: its keyer is to send at this speed from now on (+ and -
+  // change the student's speed, the key's as well as the messages').
+  std::function<void(int wpm)> key_wpm;
 };
 
 struct ContestResult {

@@ -204,6 +204,8 @@ TEST_F(ContestTest, TheFieldsAreEditedWithBackspaceAndTheArrows) {
 }
 
 TEST_F(ContestTest, PlusAndMinusChangeTheSpeedOfWhatIsSentNext) {
+  std::vector<int> key_speeds;  // a key's keyer follows them too
+  options.key_wpm = [&](int wpm) { key_speeds.push_back(wpm); };
   f.keyboard.press_at(ms(100), "+");
   f.keyboard.press_at(ms(100), "+");
   f.keyboard.press_at(ms(200), fkey(4));  // the student's call: E is one dot
@@ -220,6 +222,7 @@ TEST_F(ContestTest, PlusAndMinusChangeTheSpeedOfWhatIsSentNext) {
   ASSERT_NE(b4, f.tone.tones.end());
   EXPECT_EQ(testing::describe(b4->request), "T800x3.307895");  // three dots at 19 WPM
   EXPECT_NE(history.text.find(",2,19,EA4ZZ,"), std::string::npos) << history.text;
+  EXPECT_EQ(key_speeds, (std::vector<int>{21, 22, 21, 20, 19}));
 }
 
 TEST_F(ContestTest, AHistoryThatCannotBeWrittenIsSaidOnTheScoreScreen) {
