@@ -8,7 +8,6 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
 for f in "$KV39" "$SHIM"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
@@ -72,8 +71,8 @@ wait_quiet "$log"
 kv_send tx M-2
 kv_wait_for tx "PARISQRZ? DE Q0XYZ K" 20
 wait_quiet "$log"
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "PARIS QRZ? DE Q0XYZ K" ] || kv_fail "keyed \"$text\""
 grep -q "RTS=1" "$log" && kv_fail "RTS was raised without ptt="

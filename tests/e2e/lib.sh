@@ -26,6 +26,10 @@
 #                              sets VAR to its path
 #   kv_now_ns                  CLOCK_MONOTONIC in ns, as the modem shim logs it
 #   kv_settings_30wpm FILE     writes the delivered settings at 30 WPM to FILE
+#   kv_keyed LOG DOT_NS DASH_NS
+#                              sets KV_KEYED to the text the modem shim's LOG
+#                              shows keyed; fails when an element or a gap
+#                              inside a character is more than 3 ms off
 #   $KV_E2E_PRELOAD_ASAN       an ASAN_OPTIONS=... word for `env` beside an
 #                              LD_PRELOAD: under AddressSanitizer a shim comes
 #                              before its runtime, and that is fine
@@ -199,4 +203,10 @@ kv_now_ns() { "$KV_TEST_BIN_DIR/kv_pty_holder" now; }
 kv_settings_30wpm() {
   awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
        NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$1"
+}
+
+kv_keyed() {
+  KV_KEYED=$(awk -v dot_ns="$2" -v dash_ns="$3" -v check=1 -v tol_ns=3000000 \
+    -f "$KV_SOURCE_DIR/tests/keying/decode_key_log.awk" "$1" 2> "$KV_E2E_TMP/keyed.err") ||
+    kv_fail "element or gap lengths off on the key line (log in $1): \"$KV_KEYED\" $(head -5 "$KV_E2E_TMP/keyed.err")"
 }

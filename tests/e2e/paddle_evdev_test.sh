@@ -11,7 +11,6 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 KV39="$KV_BIN_DIR/kv39"
 MODEM_SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
 EVDEV_SHIM="$KV_TEST_BIN_DIR/libkv_evdev_shim.so"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
 for f in "$KV39" "$MODEM_SHIM" "$EVDEV_SHIM" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
@@ -56,8 +55,8 @@ cat >&9 << 'SCRIPT'
 SCRIPT
 kv_wait_row tx 19 "AN"
 sleep 0.5
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line (log in $log)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "AN" ] || kv_fail "the key line keyed \"$text\""
 

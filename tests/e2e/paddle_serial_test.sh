@@ -59,8 +59,8 @@ cat >&9 << 'SCRIPT'
 SCRIPT
 kv_wait_row tx 19 "CQ ET"
 sleep 1  # PTT's tail: a word gap
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "CQ ET" ] || kv_fail "the key line keyed \"$text\""
 # PTT rose before the first element by its lead (20 ms) and dropped at the end.

@@ -14,7 +14,6 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 KV39="$KV_BIN_DIR/kv39"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
 TERMINAL="$KV_TEST_BIN_DIR/kv_kitty_terminal"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
 for f in "$KV39" "$SHIM" "$TERMINAL" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
@@ -62,8 +61,8 @@ sleep 0.6     # a word gap ends the keyed word
 kv_type tx e  # typed keys go on working, as protocol keys
 kv_wait_row tx 19 "RK E"
 sleep 0.5
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line: $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "RK E" ] || kv_fail "the key line keyed \"$text\""
 
