@@ -21,15 +21,13 @@
 #include "audio/real_audio.h"
 #include "contest/contest_run.h"
 #include "core/settings_file.h"
-#include "in_process.h"
+#include "key_latency.h"
 #include "morse/morse_table.h"
 #include "platform/console.h"
 #include "platform/real_files.h"
-#include "platform/real_system.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
-#include "testing/fake_platform.h"
 
 namespace kv::bench {
 namespace {
@@ -39,12 +37,6 @@ using namespace std::chrono_literals;
 
 const std::string kEverything = "snr=3,qrn=3,qsb,flutter,qrm,bw=500,callers=5";
 const std::string kTitle = "CONCURSO DE 10 MINUTOS";
-
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Percent of a core over `seconds` of a run in which the student calls CQ
 // again whenever the band has been quiet for a while, so that callers
@@ -78,75 +70,18 @@ double run_cpu(const std::string& bin, const fs::path& folder, const std::vector
   return cpu;
 }
 
-// Waits for the output to report when the latest request's first sample left.
-int64_t output_time(const RealToneOutput& real) {
-  for (int i = 0; i < 500; ++i) {
-    if (const int64_t t = real.last_start_output_ns()) return t;
-    std::this_thread::sleep_for(1ms);
-  }
-  return 0;
-}
-
-// F7 ("?", a dot first) at random moments, each once the sending before it
-// has been heard; the latency of each from its read to its first sample out.
+// F7 ("?", a dot first: at the working speed heard in well under 1.5 s).
 std::vector<double> own_sending_latency(RealToneOutput& real, const PracticeSettings& file,
                                         int keys) {
-  std::mt19937 rng(41);
-  std::uniform_int_distribution<int64_t> spread(0, 300'000'000);
-  RecordingTone tone(real);
-  int sent = 0;
-  int64_t next_at = now_ns() + 500'000'000, read_at = 0;
-  bool waiting_tone = false;
-  std::vector<double> latency_ms;
-  FunctionKeyboard keyboard([&](int timeout_ms) -> std::string {
-    if (sent >= keys) return "\x1b";
-    const int64_t now = now_ns();
-    if (now < next_at) {
-      if (timeout_ms != 0) {
-        int64_t wait_ns = next_at - now;
-        if (timeout_ms > 0) wait_ns = std::min<int64_t>(wait_ns, timeout_ms * 1'000'000LL);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
-      }
-      if (now_ns() < next_at) return "";
-    }
-    ++sent;
-    read_at = now_ns();
-    waiting_tone = true;
-    // "?" at the working speed is heard in well under 1.5 s.
-    next_at = read_at + 1'500'000'000 + spread(rng);
-    return extended_key(function_key_scan(7));
-  });
-  tone.after = [&](const ToneRequest& r) {
-    if (!waiting_tone || r.silent) return;
-    waiting_tone = false;
-    if (const int64_t out = output_time(real))
-      latency_ms.push_back(static_cast<double>(out - read_at) / 1e6);
-  };
-  testing::FakeDisplay display;
-  SystemClock clock;
-  testing::FakeLauncher launcher;
-  testing::FakeFiles files;
-  Platform platform{display, keyboard, tone, clock, launcher, files};
-  Console console(platform);
-  Session s(console, practice_table());
-  s.settings = file;
-  ContestOptions options;
-  options.minutes = 60;
-  run_contest(s, options);
-  real.drain();
-  return latency_ms;
-}
-
-void report_latency(const std::string& name, const std::vector<double>& ms, size_t wanted) {
-  if (ms.size() < wanted) {
-    report_missing(name, "<= 8 / 12 ms",
-                   std::to_string(ms.size()) + " of " + std::to_string(wanted) + " measured");
-    return;
-  }
-  const double med = median(ms), p99 = percentile(ms, 99);
-  report(name + ": median of " + std::to_string(ms.size()), fixed(med, 2, "ms"), "<= 8 ms",
-         med <= 8);
-  report(name + ": 99th percentile", fixed(p99, 2, "ms"), "<= 12 ms", p99 <= 12);
+  return key_to_sound_latency(
+      real, {keys, 41, 1'500'000'000, 300'000'000, extended_key(function_key_scan(7))},
+      [&](Console& console) {
+        Session s(console, practice_table());
+        s.settings = file;
+        ContestOptions options;
+        options.minutes = 60;
+        run_contest(s, options);
+      });
 }
 
 int run(const std::string& bin, const fs::path& source, double seconds, int keys) {

@@ -6,7 +6,6 @@
 // output time. Also the device's own latency: a tone asked of an idle output.
 //
 //   latency_bench SOURCE_DIR [KEYS]   (default 200)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +17,13 @@
 
 #include "audio/real_audio.h"
 #include "core/settings_file.h"
-#include "in_process.h"
+#include "key_latency.h"
 #include "morse/morse_table.h"
 #include "platform/console.h"
 #include "platform/real_files.h"
-#include "platform/real_system.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
-#include "testing/fake_platform.h"
 #include "transmit/keyboard_sending.h"
 #include "transmit/send_screen.h"
 #include "transmit/transmit_menu.h"
@@ -37,71 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Waits for the output to report when the latest request's first sample left.
-int64_t output_time(const RealToneOutput& real) {
-  for (int i = 0; i < 500; ++i) {
-    if (const int64_t t = real.last_start_output_ns()) return t;
-    std::this_thread::sleep_for(1ms);
-  }
-  return 0;
-}
-
-// Keys "e" at random moments, each after the previous character has been
-// heard; the latency of each from its read to its first sample out.
+// Keys "e" ("e" is one dot and a character gap: heard in well under 0.65 s).
 std::vector<double> keyboard_sending_latency(RealToneOutput& real, const PracticeSettings& file,
                                              int keys) {
-  std::mt19937 rng(37);
-  std::uniform_int_distribution<int64_t> spread(0, 120'000'000);
-  RecordingTone tone(real);
-  int sent = 0;
-  int64_t next_at = now_ns() + 500'000'000, read_at = 0;
-  bool waiting_tone = false;
-  std::vector<double> latency_ms;
-  FunctionKeyboard keyboard([&](int timeout_ms) -> std::string {
-    if (sent >= keys) return "\x1b";
-    const int64_t now = now_ns();
-    if (now < next_at) {
-      // A real keyboard wakes its reader when the key comes, however long
-      // the reader was ready to wait.
-      if (timeout_ms != 0) {
-        int64_t wait_ns = next_at - now;
-        if (timeout_ms > 0) wait_ns = std::min<int64_t>(wait_ns, timeout_ms * 1'000'000LL);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
-      }
-      if (now_ns() < next_at) return "";
-    }
-    ++sent;
-    read_at = now_ns();
-    waiting_tone = true;
-    // "e" is one dot and a character gap: heard in well under 0.65 s.
-    next_at = read_at + 650'000'000 + spread(rng);
-    return "e";
-  });
-  tone.after = [&](const ToneRequest& r) {
-    if (!waiting_tone || r.silent) return;
-    waiting_tone = false;
-    if (const int64_t out = output_time(real))
-      latency_ms.push_back(static_cast<double>(out - read_at) / 1e6);
-  };
-  testing::FakeDisplay display;
-  SystemClock clock;
-  testing::FakeLauncher launcher;
-  testing::FakeFiles files;
-  Platform platform{display, keyboard, tone, clock, launcher, files};
-  Console console(platform);
-  Session s(console, transmission_table());
-  s.settings = file;
-  s.settings.tone_hz = kTransmitToneHz;
-  set_working_speed(s, s.settings.pileup_min_speed);
-  keyboard_sending(s);
-  real.drain();
-  return latency_ms;
+  return key_to_sound_latency(real, {keys, 37, 650'000'000, 120'000'000, "e"},
+                              [&](Console& console) {
+                                Session s(console, transmission_table());
+                                s.settings = file;
+                                s.settings.tone_hz = kTransmitToneHz;
+                                set_working_speed(s, s.settings.pileup_min_speed);
+                                keyboard_sending(s);
+                              });
 }
 
 // A short tone asked of an output that has been idle a moment.
@@ -119,18 +62,6 @@ std::vector<double> idle_output_latency(RealToneOutput& real, int count) {
   }
   real.drain();
   return latency_ms;
-}
-
-void report_latency(const std::string& name, const std::vector<double>& ms, size_t wanted) {
-  if (ms.size() < wanted) {
-    report_missing(name, "<= 8 / 12 ms",
-                   std::to_string(ms.size()) + " of " + std::to_string(wanted) + " measured");
-    return;
-  }
-  const double med = median(ms), p99 = percentile(ms, 99);
-  report(name + ": median of " + std::to_string(ms.size()), fixed(med, 2, "ms"), "<= 8 ms",
-         med <= 8);
-  report(name + ": 99th percentile", fixed(p99, 2, "ms"), "<= 12 ms", p99 <= 12);
 }
 
 int run(const fs::path& source, int keys) {

@@ -118,6 +118,12 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
   return -1;
 }
 
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 double median(std::vector<double> v) {
   return percentile(std::move(v), 50);
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class PtySession {
   std::string seen_;
 };
 
+// The steady clock's time in ns.
+int64_t now_ns();
 double median(std::vector<double> v);
 double percentile(std::vector<double> v, double p);
 

@@ -28,12 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct Round {
   double from_answer_ms = -1, from_playing_ms = -1;  // negative: not back in 10 s
 };

@@ -20,6 +20,7 @@
 #include "platform/ticks.h"
 #include "qso/qso_simulator.h"
 #include "testing/fake_platform.h"
+#include "testing/test_settings.h"
 
 namespace kv {
 namespace {
@@ -97,12 +98,8 @@ Played play(Program program, const std::string& band_text, double seconds, uint6
     Console console(platform);
     Session s(console, practice_table());
     PracticeSettings& st = s.settings;
+    st = testing::test_settings();
     st.tone_hz = 700;
-    st.silent_hz = 20000;
-    st.char_pause = 3;
-    st.word_pause = 5;
-    dot_for_speed(st, 20);
-    st.series_group = "1";
     st.page_pause = 2;
     st.pileup_low_hz = 600;
     st.pileup_high_hz = 800;

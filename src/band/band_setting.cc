@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/notice_lines.h"
+#include "platform/option_list.h"
 
 namespace kv {
 
@@ -34,19 +35,13 @@ std::optional<double> number_in(std::string_view text, double low, double high) 
 
 std::optional<int> whole_in(std::string_view text, int low, int high) {
   int v = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || ptr != end || v < low || v > high) return std::nullopt;
+  if (!whole_number(text, low, high, v)) return std::nullopt;
   return v;
 }
 
 // Applies one item to `s`; false when it cannot be read.
 bool read_item(const std::string& item, BandSetting& s) {
-  const size_t eq = item.find('=');
-  const std::string name = item.substr(0, eq);
-  const bool has_value = eq != std::string::npos;
-  const std::string_view value =
-      has_value ? std::string_view(item).substr(eq + 1) : std::string_view();
+  const auto [name, value, has_value] = list_option(item);
   if (name == "snr" && has_value) {
     const auto v = number_in(value, -30, 60);
     if (v) s.snr_db = *v;

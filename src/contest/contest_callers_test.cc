@@ -107,42 +107,6 @@ TEST(ContestCallers, ACallSentRightIsAnsweredWithTheExchange) {
   EXPECT_EQ(first_of(rest, c.id), nullptr);
 }
 
-TEST(ContestCallers, APartlyRightCallIsRepeatedAskedOrCorrectedWithTheExchange) {
-  int corrected = 0, unnoticed = 0;
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
-    Band b(seed);
-    b.callers.heard({Sent::cq, ""}, 2.0);
-    b.until(12);
-    const Caller c = b.caller(0);  // a copy: more callers may come
-    // Asked with a '?': the caller sends its call once.
-    b.callers.heard({Sent::his_call, c.call.substr(0, 3) + "?"}, 14.0);
-    const std::vector<CallerSending> replies = b.until(30);
-    const CallerSending* asked = first_of(replies, c.id);
-    ASSERT_NE(asked, nullptr) << seed;
-    EXPECT_EQ(asked->text, c.call);
-    if (b.caller(c.id).state == Caller::State::gone) continue;  // out of patience
-    // The exchange to a call with one letter wrong.
-    std::string wrong = c.call;
-    wrong.back() = wrong.back() == 'Z' ? 'Y' : 'Z';
-    b.callers.heard({Sent::exchange, wrong}, 32.0);
-    const std::vector<CallerSending> after = b.until(50);
-    const CallerSending* answer = first_of(after, c.id);
-    ASSERT_NE(answer, nullptr) << seed;
-    if (answer->text == c.call + " " + c.call) {
-      ++corrected;
-      EXPECT_EQ(b.callers.working(), nullptr);
-    } else {
-      // A few do not notice: the QSO goes on with a call copied wrong.
-      EXPECT_NE(answer->text.find("5NN "), std::string::npos) << answer->text;
-      ASSERT_NE(b.callers.working(), nullptr);
-      EXPECT_EQ(b.callers.working()->id, c.id);
-      ++unnoticed;
-    }
-  }
-  EXPECT_GT(corrected, unnoticed);
-  EXPECT_GT(unnoticed, 0);
-}
-
 TEST(ContestCallers, WorkedBeforeSendsTheStationAwayAndTheOthersCallAgain) {
   Band b(3);
   b.callers.heard({Sent::cq, ""}, 2.0);
@@ -159,27 +123,6 @@ TEST(ContestCallers, WorkedBeforeSendsTheStationAwayAndTheOthersCallAgain) {
   EXPECT_EQ(first_of(after, c.id), nullptr);
 }
 
-TEST(ContestCallers, AWrongCallGetsNoAnswerOrAnotherCaller) {
-  int silent = 0, other = 0;
-  for (uint64_t seed = 1; seed <= 40; ++seed) {
-    Band b(seed);
-    b.callers.heard({Sent::cq, ""}, 2.0);
-    b.until(4);
-    b.callers.heard({Sent::exchange, "ZZ9ZZZ"}, 5.0);
-    const std::vector<CallerSending> next = b.until(6.2);
-    EXPECT_EQ(b.callers.working(), nullptr);
-    if (next.empty()) {
-      ++silent;
-    } else {
-      ++other;
-      EXPECT_NE(next[0].text.find(b.caller(next[0].caller).call), std::string::npos);
-      EXPECT_EQ(next[0].text.find("5NN"), std::string::npos);
-    }
-  }
-  EXPECT_GT(silent, 0);
-  EXPECT_GT(other, 0);
-}
-
 TEST(ContestCallers, UnansweredEachCallsAgainUntilItsPatienceEndsThenLeaves) {
   Band b(5);
   b.callers.heard({Sent::cq, ""}, 1.0);
@@ -194,37 +137,103 @@ TEST(ContestCallers, UnansweredEachCallsAgainUntilItsPatienceEndsThenLeaves) {
   }
 }
 
-TEST(ContestCallers, TailEndersCallOnOverTheAnswerAndTheEndOfTheTu) {
-  int over_answer = 0, over_tu = 0;
-  for (uint64_t seed = 1; seed <= 80; ++seed) {
-    Band b(seed);
-    b.callers.heard({Sent::cq, ""}, 2.0);
-    b.until(12);
-    const Caller worked = b.caller(0);
-    b.callers.heard({Sent::exchange, worked.call}, 14.0);
-    const std::vector<Caller> calling = b.callers.callers();
-    const std::vector<CallerSending> over = b.until(30);
-    for (const Caller& c : calling) {
-      if (c.id == worked.id || c.state != Caller::State::calling) continue;
-      const CallerSending* s = first_of(over, c.id);
-      if (c.tail_ender) {
-        ASSERT_NE(s, nullptr) << c.call;
-        EXPECT_LT(s->at_s, 14.0 + 5) << c.call;  // no waiting for the TU
-        ++over_answer;
-      } else if (s != nullptr) {
-        EXPECT_GT(s->at_s, 14.0 + 5) << c.call;  // the others wait a while
-      }
+// Over many runs of the band, each of two ways the stations may take turns
+// up (and with first_more_often, the first more often than the second).
+struct TwoWays {
+  const char* ways;
+  uint64_t runs;
+  bool first_more_often;
+  // After a CQ at 2 s: counts the times each way is taken in this run.
+  void (*run)(Band& b, int& first, int& second);
+};
+
+TEST(ContestCallers, BothWaysTurnUpOverManyRuns) {
+  const TwoWays cases[] = {
+      {"a partly right call corrected, or taken as it was", 40, true,
+       [](Band& b, int& corrected, int& unnoticed) {
+         b.until(12);
+         const Caller c = b.caller(0);  // a copy: more callers may come
+         // Asked with a '?': the caller sends its call once.
+         b.callers.heard({Sent::his_call, c.call.substr(0, 3) + "?"}, 14.0);
+         const std::vector<CallerSending> replies = b.until(30);
+         const CallerSending* asked = first_of(replies, c.id);
+         ASSERT_NE(asked, nullptr);
+         EXPECT_EQ(asked->text, c.call);
+         if (b.caller(c.id).state == Caller::State::gone) return;  // out of patience
+         // The exchange to a call with one letter wrong.
+         std::string wrong = c.call;
+         wrong.back() = wrong.back() == 'Z' ? 'Y' : 'Z';
+         b.callers.heard({Sent::exchange, wrong}, 32.0);
+         const std::vector<CallerSending> after = b.until(50);
+         const CallerSending* answer = first_of(after, c.id);
+         ASSERT_NE(answer, nullptr);
+         if (answer->text == c.call + " " + c.call) {
+           ++corrected;
+           EXPECT_EQ(b.callers.working(), nullptr);
+         } else {
+           // A few do not notice: the QSO goes on with a call copied wrong.
+           EXPECT_NE(answer->text.find("5NN "), std::string::npos) << answer->text;
+           ASSERT_NE(b.callers.working(), nullptr);
+           EXPECT_EQ(b.callers.working()->id, c.id);
+           ++unnoticed;
+         }
+       }},
+      {"a wrong call answered by nobody, or by another caller", 40, false,
+       [](Band& b, int& silent, int& other) {
+         b.until(4);
+         b.callers.heard({Sent::exchange, "ZZ9ZZZ"}, 5.0);
+         const std::vector<CallerSending> next = b.until(6.2);
+         EXPECT_EQ(b.callers.working(), nullptr);
+         if (next.empty()) {
+           ++silent;
+         } else {
+           ++other;
+           EXPECT_NE(next[0].text.find(b.caller(next[0].caller).call), std::string::npos);
+           EXPECT_EQ(next[0].text.find("5NN"), std::string::npos);
+         }
+       }},
+      {"tail-enders calling over the answer, and over the end of the TU", 80, false,
+       [](Band& b, int& over_answer, int& over_tu) {
+         b.until(12);
+         const Caller worked = b.caller(0);
+         b.callers.heard({Sent::exchange, worked.call}, 14.0);
+         const std::vector<Caller> calling = b.callers.callers();
+         const std::vector<CallerSending> over = b.until(30);
+         for (const Caller& c : calling) {
+           if (c.id == worked.id || c.state != Caller::State::calling) continue;
+           const CallerSending* s = first_of(over, c.id);
+           if (c.tail_ender) {
+             ASSERT_NE(s, nullptr) << c.call;
+             EXPECT_LT(s->at_s, 14.0 + 5) << c.call;  // no waiting for the TU
+             ++over_answer;
+           } else if (s != nullptr) {
+             EXPECT_GT(s->at_s, 14.0 + 5) << c.call;  // the others wait a while
+           }
+         }
+         // Only a tail-ender begins before the TU has ended.
+         b.callers.heard({Sent::closing, ""}, 32.0);
+         for (const CallerSending& s : b.until(40)) {
+           if (s.at_s >= 32.0) continue;
+           EXPECT_TRUE(b.caller(s.caller).tail_ender) << b.caller(s.caller).call;
+           ++over_tu;
+         }
+       }},
+  };
+  for (const TwoWays& c : cases) {
+    SCOPED_TRACE(c.ways);
+    int first = 0, second = 0;
+    for (uint64_t seed = 1; seed <= c.runs; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      Band b(seed);
+      b.callers.heard({Sent::cq, ""}, 2.0);
+      c.run(b, first, second);
     }
-    // Only a tail-ender begins before the TU has ended.
-    b.callers.heard({Sent::closing, ""}, 32.0);
-    for (const CallerSending& s : b.until(40)) {
-      if (s.at_s >= 32.0) continue;
-      EXPECT_TRUE(b.caller(s.caller).tail_ender) << b.caller(s.caller).call;
-      ++over_tu;
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, 0);
+    if (c.first_more_often) {
+      EXPECT_GT(first, second);
     }
   }
-  EXPECT_GT(over_answer, 0);
-  EXPECT_GT(over_tu, 0);
 }
 
 TEST(ContestCallers, MoreCallAtTheStartThanLateInTheRun) {

@@ -4,50 +4,18 @@
 #include "core/status_line.h"
 #include "drills/callsign_drill.h"
 #include "drills/copy_round.h"
+#include "drills/drill_items.h"
 #include "drills/drill_keys.h"
 #include "drills/random_series.h"
 #include "drills/slot_page.h"
 #include "drills/word_listening.h"
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
-#include "platform/cp437.h"
 #include "vocabulary/callsign.h"
 
 namespace kv {
 
 namespace {
-
-constexpr int kGroupLength = 5;
-constexpr int kGroupsPerLine = 13;
-constexpr int kLinesPerPage = 14;
-constexpr int kGroupWidth = kGroupLength + 1;
-
-const CopyItemKind kSeries{
-    .drill = 'A',
-    // Two more than the group, so that characters heard twice count as extra;
-    // the last group of a row still ends within the screen.
-    .max_copy = kGroupLength + 2,
-    .blank_ends = true,
-    .items = "GRUPOS",
-    .items_right = "GRUPOS CORRECTOS",
-    .title = "SERIES ALEATORIAS",
-};
-const CopyItemKind kCallsigns{
-    .drill = 'D',
-    .max_copy = 10,  // the longest callsign
-    .blank_ends = true,
-    .items = "INDICATIVOS",
-    .items_right = "INDICATIVOS CORRECTOS",
-    .title = "SEÑALES DISTINTIVAS"_cp437,
-};
-const CopyItemKind kWords{
-    .drill = 'P',
-    .max_copy = 19,  // the slot of 20 columns less one
-    .blank_ends = false,
-    .items = "PALABRAS",
-    .items_right = "PALABRAS CORRECTAS",
-    .title = "PAISES CIUDADES NOMBRES",
-};
 
 // The key that ends a page pause is dropped, so that it cannot end or start
 // the next copy; Escape still ends the drill.
@@ -63,13 +31,13 @@ void series_page(Session& s, CopyRound& round) {
 // Returns on Escape.
 void series_items(Session& s, CopyRound& round, const SeriesDraw& draw) {
   const auto escape = [&round](Session&) { return round.escape_typed(); };
-  int groups_in_line = 0;
+  SeriesPage page;
   series_page(s, round);
   IdlePacer pacer(s);
   for (;;) {
-    round.start_item(2 * s.page_line - 1, 1 + kGroupWidth * groups_in_line);
+    round.start_item(page.row(s), page.column());
     std::string item;
-    for (int i = 0; i < kGroupLength; ++i) {
+    for (int i = 0; i < SeriesPage::kGroupLength; ++i) {
       pacer.pace();
       if (!draw(s, escape)) return;
       const std::string c(1, static_cast<char>(s.series_code));
@@ -78,16 +46,9 @@ void series_items(Session& s, CopyRound& round, const SeriesDraw& draw) {
     }
     send_gap(s, s.settings.dot_ticks * s.settings.word_pause);
     if (!round.finish_item(item, text_speed(s.settings.dot_ticks))) return;
-    if (++groups_in_line < kGroupsPerLine) continue;
-    groups_in_line = 0;
-    if (s.page_line < kLinesPerPage) {
-      next_line(s);
-      continue;
-    }
-    pause_page(s, StatusRow::row30);
+    if (!page.advance(s)) continue;
     if (escape_after_pause(s)) return;
-    s.screen().clear();
-    s.page_line = 1;
+    page.new_page(s);
     series_page(s, round);
   }
 }
@@ -106,7 +67,7 @@ bool copy_and_advance(Session& s, CopyRound& round, SlotPage& page, const std::s
 void callsign_items(Session& s, CopyRound& round) {
   VoiceGuard keep(s.settings);
   IdlePacer pacer(s);
-  SlotPage page(7, 11);
+  SlotPage page = callsign_page();
   round.show_score();
   for (;;) {
     draw_callsign_voice(s);
@@ -125,7 +86,7 @@ void callsign_items(Session& s, CopyRound& round) {
 
 void word_items(Session& s, CopyRound& round) {
   IdlePacer pacer(s);
-  SlotPage page(4, 20);
+  SlotPage page = word_page();
   round.show_score();
   for (;;) {
     const std::string word = upper_ascii(draw_listening_word(s));
@@ -142,14 +103,6 @@ void word_items(Session& s, CopyRound& round) {
   }
 }
 
-void open_screen(Session& s) {
-  Screen& sc = s.screen();
-  sc.clear();
-  sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_colour(kDrillColour);
-  sc.clear();
-}
-
 }  // namespace
 
 std::string_view series_set(const std::string& series_group) {
@@ -162,13 +115,13 @@ std::string_view series_set(const std::string& series_group) {
 
 void run_random_series_copy(Session& s, const CopyPractice& practice) {
   s.page_line = 1;
-  open_screen(s);
+  open_drill_screen(s);
   const std::string weak =
       practice.mode == CopyMode::review && practice.history != nullptr
           ? review_chars(practice.history->read_all(), series_set(s.settings.series_group))
           : std::string();
   const int set_size = static_cast<int>(series_set(s.settings.series_group).size());
-  CopyRound round(s, practice, kSeries);
+  CopyRound round(s, practice, kSeriesItems);
   series_items(s, round, [&](Session& t, const std::function<bool(Session&)>& escape) {
     if (!draw_series_code(t, t.series_code, escape)) return false;
     t.series_code =
@@ -181,8 +134,8 @@ void run_random_series_copy(Session& s, const CopyPractice& practice) {
 void run_series_copy(Session& s, const CopyPractice& practice, CopyCourse& course,
                      const char* title, const SeriesDraw& draw) {
   s.page_line = 1;
-  open_screen(s);
-  CopyItemKind kind = kSeries;
+  open_drill_screen(s);
+  CopyItemKind kind = kSeriesItems;
   kind.title = title;
   CopyRound round(s, practice, kind, &course);
   series_items(s, round, draw);
@@ -190,15 +143,15 @@ void run_series_copy(Session& s, const CopyPractice& practice, CopyCourse& cours
 }
 
 void run_callsign_drill_copy(Session& s, const CopyPractice& practice) {
-  open_screen(s);
-  CopyRound round(s, practice, kCallsigns);
+  open_drill_screen(s);
+  CopyRound round(s, practice, kCallsignItems);
   callsign_items(s, round);
   round.finish();
 }
 
 void run_word_listening_copy(Session& s, const CopyPractice& practice) {
-  open_screen(s);
-  CopyRound round(s, practice, kWords);
+  open_drill_screen(s);
+  CopyRound round(s, practice, kWordItems);
   word_items(s, round);
   round.finish();
 }

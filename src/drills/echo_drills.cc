@@ -5,6 +5,7 @@
 #include "core/status_line.h"
 #include "drills/callsign_drill.h"
 #include "drills/copy_drills.h"
+#include "drills/drill_items.h"
 #include "drills/drill_keys.h"
 #include "drills/echo_round.h"
 #include "drills/random_series.h"
@@ -12,45 +13,23 @@
 #include "drills/word_listening.h"
 #include "morse/morse_table.h"
 #include "morse/sounder.h"
-#include "platform/cp437.h"
 #include "vocabulary/callsign.h"
 
 namespace kv {
 
 namespace {
 
-constexpr int kGroupLength = 5;
-constexpr int kGroupsPerLine = 13;
-constexpr int kLinesPerPage = 14;
-constexpr int kGroupWidth = kGroupLength + 1;
-
-const CopyItemKind kSeries{
-    .drill = 'A',
-    .max_copy = kGroupLength,
-    .blank_ends = true,
-    .items = "GRUPOS",
-    .items_right = "GRUPOS CORRECTOS",
-    .title = "SERIES ALEATORIAS",
-    .hint = kEchoHint,
-};
-const CopyItemKind kCallsigns{
-    .drill = 'D',
-    .max_copy = 10,
-    .blank_ends = true,
-    .items = "INDICATIVOS",
-    .items_right = "INDICATIVOS CORRECTOS",
-    .title = "SEÑALES DISTINTIVAS"_cp437,
-    .hint = kEchoHint,
-};
-const CopyItemKind kWords{
-    .drill = 'P',
-    .max_copy = 19,
-    .blank_ends = false,
-    .items = "PALABRAS",
-    .items_right = "PALABRAS CORRECTAS",
-    .title = "PAISES CIUDADES NOMBRES",
-    .hint = kEchoHint,
-};
+constexpr CopyItemKind with_echo_hint(CopyItemKind kind) {
+  kind.hint = kEchoHint;
+  return kind;
+}
+constexpr CopyItemKind kSeries = [] {
+  CopyItemKind kind = with_echo_hint(kSeriesItems);
+  kind.max_copy = SeriesPage::kGroupLength;  // the group sent back, no more
+  return kind;
+}();
+constexpr CopyItemKind kCallsigns = with_echo_hint(kCallsignItems);
+constexpr CopyItemKind kWords = with_echo_hint(kWordItems);
 
 // Sounds `item` as the copy drills do, blanks as word gaps, then the gap that
 // ends it. False on Escape.
@@ -65,14 +44,6 @@ bool sound_item(Session& s, IdlePacer& pacer, const std::string& item, float end
   return true;
 }
 
-void open_screen(Session& s) {
-  Screen& sc = s.screen();
-  sc.clear();
-  sc.set_mode(ScreenMode::graphics_80x30);
-  sc.set_colour(kDrillColour);
-  sc.clear();
-}
-
 void page_top(Session& s, EchoRound& round) {
   show_status_line(s, StatusRow::row30);
   round.show_score();
@@ -81,12 +52,12 @@ void page_top(Session& s, EchoRound& round) {
 // Returns on Escape.
 void series_items(Session& s, EchoRound& round) {
   const std::string_view set = series_set(s.settings.series_group);
-  int groups_in_line = 0;
+  SeriesPage page;
   page_top(s, round);
   IdlePacer pacer(s);
   for (;;) {
     std::string item;
-    for (int i = 0; i < kGroupLength; ++i) {
+    for (int i = 0; i < SeriesPage::kGroupLength; ++i) {
       pacer.pace();
       if (!draw_series_code(s, s.series_code)) return;
       const std::string c(1, static_cast<char>(s.series_code));
@@ -95,17 +66,10 @@ void series_items(Session& s, EchoRound& round) {
     const auto sound = [&] {
       return sound_item(s, pacer, item, s.settings.dot_ticks * s.settings.word_pause);
     };
-    if (!round.run_item(item, 2 * s.page_line - 1, 1 + kGroupWidth * groups_in_line, sound)) return;
-    if (++groups_in_line < kGroupsPerLine) continue;
-    groups_in_line = 0;
-    if (s.page_line < kLinesPerPage) {
-      next_line(s);
-      continue;
-    }
-    pause_page(s, StatusRow::row30);
+    if (!round.run_item(item, page.row(s), page.column(), sound)) return;
+    if (!page.advance(s)) continue;
     if (escape_pressed(s)) return;
-    s.screen().clear();
-    s.page_line = 1;
+    page.new_page(s);
     page_top(s, round);
   }
 }
@@ -140,7 +104,7 @@ std::string echo_without_key_notice() {
 void run_random_series_echo(Session& s, const CopyPractice& practice, KeyedInput* key) {
   if (key == nullptr) return run_random_series_copy(s, practice);
   s.page_line = 1;
-  open_screen(s);
+  open_drill_screen(s);
   EchoRound round(s, practice, kSeries, *key);
   series_items(s, round);
   round.finish();
@@ -148,9 +112,9 @@ void run_random_series_echo(Session& s, const CopyPractice& practice, KeyedInput
 
 void run_callsign_drill_echo(Session& s, const CopyPractice& practice, KeyedInput* key) {
   if (key == nullptr) return run_callsign_drill_copy(s, practice);
-  open_screen(s);
+  open_drill_screen(s);
   EchoRound round(s, practice, kCallsigns, *key);
-  slot_items(s, round, SlotPage(7, 11), false, [&] {
+  slot_items(s, round, callsign_page(), false, [&] {
     draw_callsign_voice(s);
     return make_callsign(s);
   });
@@ -159,9 +123,9 @@ void run_callsign_drill_echo(Session& s, const CopyPractice& practice, KeyedInpu
 
 void run_word_listening_echo(Session& s, const CopyPractice& practice, KeyedInput* key) {
   if (key == nullptr) return run_word_listening_copy(s, practice);
-  open_screen(s);
+  open_drill_screen(s);
   EchoRound round(s, practice, kWords, *key);
-  slot_items(s, round, SlotPage(4, 20), true, [&] { return upper_ascii(draw_listening_word(s)); });
+  slot_items(s, round, word_page(), true, [&] { return upper_ascii(draw_listening_word(s)); });
   round.finish();
 }
 

@@ -16,4 +16,20 @@ bool SlotPage::advance(Session& s) {
   return true;
 }
 
+bool SeriesPage::advance(Session& s) {
+  if (++group_ < kGroupsPerLine) return false;
+  group_ = 0;
+  if (s.page_line < kLinesPerPage) {
+    next_line(s);
+    return false;
+  }
+  pause_page(s, StatusRow::row30);
+  return true;
+}
+
+void SeriesPage::new_page(Session& s) const {
+  s.screen().clear();
+  s.page_line = 1;
+}
+
 }  // namespace kv

@@ -1,32 +1,11 @@
 #include "keying/key_choice.h"
 
-#include <charconv>
-#include <vector>
-
 #include "platform/notice_lines.h"
+#include "platform/option_list.h"
 
 namespace kv {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const size_t at = text.find(sep);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
-bool whole_number(std::string_view text, int lo, int hi, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 // A whole number in lo..hi; otherwise `error` names what it is and its range.
 bool number_option(std::string_view what, std::string_view text, int lo, int hi, int& out,
@@ -49,7 +28,7 @@ bool modem_line(std::string_view text, ModemLine& out) {
 
 // "PATH,option=value,..." after "serial:".
 bool parse_serial(std::string_view rest, KeyChoice& c, std::string& error) {
-  const auto parts = split(rest, ',');
+  const auto parts = split_list(rest, ',');
   c.path = std::string(parts[0]);
   if (c.path.empty()) {
     error = "falta el puerto serie";
@@ -57,9 +36,8 @@ bool parse_serial(std::string_view rest, KeyChoice& c, std::string& error) {
   }
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string_view opt = parts[i];
-    const size_t eq = opt.find('=');
-    const std::string_view name = opt.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? "" : opt.substr(eq + 1);
+    const ListOption option = list_option(opt);
+    const std::string_view name = option.name, value = option.value;
     bool ok = false;
     if (name == "key" || name == "ptt") {
       ok = modem_line(value, name == "key" ? c.key_line : c.ptt_line);
@@ -102,7 +80,7 @@ bool parse_hamlib(std::string_view rest, KeyChoice& c, std::string& error) {
   }
   if (!number_option("el modelo de Hamlib", rest.substr(0, colon), 1, 1000000, c.model, error))
     return false;
-  const auto parts = split(rest.substr(colon + 1), ',');
+  const auto parts = split_list(rest.substr(colon + 1), ',');
   c.path = std::string(parts[0]);
   if (c.path.empty()) {
     error = "falta el puerto del equipo";

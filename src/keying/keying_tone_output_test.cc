@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "audio/tone_renderer.h"
@@ -120,32 +121,22 @@ std::vector<Period> keyed_periods(const std::vector<Change>& changes) {
   return out;
 }
 
-// kv39 on the fake platform, keying a line through the decorator.
-struct KeyedSending : ::testing::Test {
-  explicit KeyedSending(KeyPlan::Timing timing = {}) : keyer(lines, key_clock, options(timing)) {
+// kv39 on the fake platform, keying a line through the decorator: tones of
+// 500 Hz at `wpm`, the keyer's options made once the platform is there.
+struct KeyedRig : ::testing::Test {
+  KeyedRig(float wpm, const std::function<LineKeyer::Options(KeyedRig&)>& options)
+      : keyer(lines, key_clock, options(*this)) {
     s.settings.tone_hz = 500;
     s.settings.silent_hz = 20000;
     s.settings.char_pause = 3;
     s.settings.word_pause = 5;
-    dot_for_speed(s.settings, 20);
-  }
-  static LineKeyer::Options options(KeyPlan::Timing timing) {
-    LineKeyer::Options o;
-    o.timing = timing;
-    o.tail_from_speed = false;
-    o.threaded = false;
-    return o;
-  }
-  void send(const std::string& text) {
-    for (char c : text) send_morse_char(s, std::string(1, c));
+    dot_for_speed(s.settings, wpm);
   }
   // Lets everything planned happen.
   void finish() {
     fake.tone.drain();
     keyer.run_until(KeyPlan::kNever - 1);
   }
-  std::vector<Period> want() const { return schedule_periods(fake.tone.tones, calls.asked); }
-  std::vector<Period> got() const { return keyed_periods(lines.changes); }
 
   testing::FakePlatform fake;
   CallTimes calls{fake.tone, fake.clock};
@@ -156,6 +147,22 @@ struct KeyedSending : ::testing::Test {
   Platform platform{fake.display, fake.keyboard, out, fake.wall, fake.launcher, fake.files};
   Console console{platform};
   Session s{console, transmission_table()};
+};
+
+struct KeyedSending : KeyedRig {
+  explicit KeyedSending(KeyPlan::Timing timing = {})
+      : KeyedRig(20, [timing](KeyedRig&) {
+          LineKeyer::Options o;
+          o.timing = timing;
+          o.tail_from_speed = false;
+          o.threaded = false;
+          return o;
+        }) {}
+  void send(const std::string& text) {
+    for (char c : text) send_morse_char(s, std::string(1, c));
+  }
+  std::vector<Period> want() const { return schedule_periods(fake.tone.tones, calls.asked); }
+  std::vector<Period> got() const { return keyed_periods(lines.changes); }
 };
 
 struct SpeedCase {
@@ -262,39 +269,20 @@ TEST_F(KeyedSending, StopInTheMiddleDropsTheRestUntilTheCut) {
 
 // An output that reports when each request is heard, 25 ms after it starts
 // (its latency), and one that never reports.
-struct KeyedWithReports : ::testing::Test {
+struct KeyedWithReports : KeyedRig {
   static constexpr int64_t kLatencyNs = 25'000'000;
-  explicit KeyedWithReports(bool reports = true) : keyer(lines, key_clock, options(reports)) {
-    s.settings.tone_hz = 500;
-    s.settings.silent_hz = 20000;
-    s.settings.char_pause = 3;
-    s.settings.word_pause = 5;
-    dot_for_speed(s.settings, 25);
-  }
-  LineKeyer::Options options(bool reports) {
-    LineKeyer::Options o;
-    o.tail_from_speed = false;
-    o.threaded = false;
-    // The report is that of the latest request, once it has started.
-    o.heard = [this, reports]() -> int64_t {
-      if (!reports || fake.tone.tones.empty()) return 0;
-      return counts_ns(fake.tone.tones.back().start) + kLatencyNs;
-    };
-    return o;
-  }
-  void finish() {
-    fake.tone.drain();
-    keyer.run_until(KeyPlan::kNever - 1);
-  }
-  testing::FakePlatform fake;
-  CallTimes calls{fake.tone, fake.clock};
-  VirtualKeyClock key_clock{fake.clock};
-  RecordedLines lines;
-  LineKeyer keyer;
-  KeyingToneOutput out{calls, keyer};
-  Platform platform{fake.display, fake.keyboard, out, fake.wall, fake.launcher, fake.files};
-  Console console{platform};
-  Session s{console, transmission_table()};
+  explicit KeyedWithReports(bool reports = true)
+      : KeyedRig(25, [reports](KeyedRig& rig) {
+          LineKeyer::Options o;
+          o.tail_from_speed = false;
+          o.threaded = false;
+          // The report is that of the latest request, once it has started.
+          o.heard = [&rig, reports]() -> int64_t {
+            if (!reports || rig.fake.tone.tones.empty()) return 0;
+            return counts_ns(rig.fake.tone.tones.back().start) + kLatencyNs;
+          };
+          return o;
+        }) {}
 };
 
 // Each run is anchored on the report of its first request: the key line is

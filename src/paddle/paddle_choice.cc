@@ -1,30 +1,10 @@
 #include "paddle/paddle_choice.h"
 
-#include <charconv>
-#include <vector>
+#include "platform/option_list.h"
 
 namespace kv {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const size_t at = text.find(sep);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
-bool whole_number(std::string_view text, int lo, int hi, int& out) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
-  if (v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 bool status_line(std::string_view text, StatusLine& out) {
   struct Name {
@@ -94,7 +74,7 @@ PaddleChoice parse_paddle_choice(std::string_view kv_paddle, std::string& error)
   error.clear();
   PaddleChoice c;
   if (kv_paddle.empty()) return c;
-  const auto parts = split(kv_paddle, ',');
+  const auto parts = split_list(kv_paddle, ',');
   std::string_view head = parts[0];
   if (head.starts_with("serial:")) {
     c.kind = PaddleChoice::Kind::serial;
@@ -115,10 +95,7 @@ PaddleChoice parse_paddle_choice(std::string_view kv_paddle, std::string& error)
   bool mode_given = false, keys_given = false;
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string_view opt = parts[i];
-    const size_t eq = opt.find('=');
-    const std::string_view name = opt.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? "" : opt.substr(eq + 1);
-    const bool has_value = eq != std::string_view::npos;
+    const auto [name, value, has_value] = list_option(opt);
     bool ok = false;
     if ((name == "dit" || name == "dah") && has_value) {
       keys_given = true;

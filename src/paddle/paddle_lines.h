@@ -24,11 +24,8 @@ struct LineChange {
 class PaddleLines {
  public:
   static constexpr int64_t kNever = KeyPlan::kNever;
-  struct Timing {
-    bool ptt = false;
-    int64_t lead_ns = 20'000'000;
-    int64_t tail_ns = 350'000'000;
-  };
+  // PTT and its lead and tail, as for typed sending.
+  using Timing = KeyPlan::Timing;
 
   explicit PaddleLines(Timing timing) : timing_(timing) {}
   void set_tail_ns(int64_t tail_ns) { timing_.tail_ns = tail_ns; }

@@ -7,22 +7,14 @@
 source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV39" "$HOLDER"; do [ -e "$f" ] || kv_fail "missing $f"; done
+for f in "$KV39"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
 cp "$KV_SOURCE_DIR/data/settings.005" "$run_dir/$NAME"
 
-mkfifo "$KV_E2E_TMP/holder.in"
-"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
-holder=$!
-exec 7> "$KV_E2E_TMP/holder.in"
-trap 'exec 7>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
-for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
-pts=$(cat "$KV_E2E_TMP/pty.name")
-[ -e "$pts" ] || kv_fail "no pseudo-terminal"
+kv_open_pty pts
 
 ms() { echo $(($(date +%s%N) / 1000000)); }
 

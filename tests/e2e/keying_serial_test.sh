@@ -8,30 +8,17 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV39" "$SHIM" "$HOLDER"; do [ -e "$f" ] || kv_fail "missing $f"; done
+for f in "$KV39" "$SHIM"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
-# 30 WPM: lines 16, 17 and 20 of the settings file.
-awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
-     NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$run_dir/$NAME"
+kv_settings_30wpm "$run_dir/$NAME"
 # At 30 WPM a dot is 0.6983333 ticks: c = 15, n = 22 steps; a dash c = 46, n = 69.
 dot_ns=$((22 * 2048 * 1000000000 / 1193182))
 dash_ns=$((69 * 2048 * 1000000000 / 1193182))
 
-mkfifo "$KV_E2E_TMP/holder.in"
-"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
-holder=$!
-exec 7> "$KV_E2E_TMP/holder.in"
-trap 'exec 7>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
-for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
-pts=$(cat "$KV_E2E_TMP/pty.name")
-[ -e "$pts" ] || kv_fail "no pseudo-terminal"
-
-now_ns() { "$HOLDER" now; }
+kv_open_pty pts
 
 # Waits until the key line has closed $2 more times than it had.
 wait_keyed() {
@@ -64,9 +51,7 @@ wait_quiet() {
 start_keyed() {
   local name=$1 log=$2
   : > "$log"
-  # Under AddressSanitizer the shim comes before its runtime: that is fine.
-  kv_start "$name" 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts" LD_PRELOAD="$SHIM" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  kv_start "$name" 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts" LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
     KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$KV39"
   kv_wait_for "$name" "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
 }
@@ -86,8 +71,8 @@ wait_quiet "$log"
 kv_send tx M-2
 kv_wait_for tx "PARISQRZ? DE Q0XYZ K" 20
 wait_quiet "$log"
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "PARIS QRZ? DE Q0XYZ K" ] || kv_fail "keyed \"$text\""
 grep -q "RTS=1" "$log" && kv_fail "RTS was raised without ptt="
@@ -97,7 +82,7 @@ grep -q "RTS=1" "$log" && kv_fail "RTS was raised without ptt="
 # finishes: at most the longest one, 0.6 s at 30 WPM).
 kv_send tx M-1
 wait_keyed "$log" 5
-t_escape=$(now_ns)
+t_escape=$(kv_now_ns)
 kv_send tx Escape
 sleep 1.5
 late=$(awk -v t="$t_escape" '$2 == "DTR=1" && $1 > t + 600000000' "$log" | head -n 1)
@@ -117,7 +102,7 @@ kv_wait_for term "Velocidad> 30 WPM"
 kv_send term M-1
 wait_keyed "$log" 5
 pid=$(kv_program_pid term)
-t_kill=$(now_ns)
+t_kill=$(kv_now_ns)
 kill -TERM "$pid"
 [ "$(kv_wait_exit term)" = 143 ] || kv_fail "kv39 did not end by SIGTERM"
 tail -n 1 "$log" | grep -q " DTR=0 RTS=0$" || kv_fail "SIGTERM left a line up: $(tail -n 2 "$log")"
@@ -133,8 +118,7 @@ JOBS="$KV_SOURCE_DIR/tests/keying/job_shell.sh"
 log="$KV_E2E_TMP/tstp.log"
 go="$KV_E2E_TMP/tstp.go"
 : > "$log"
-kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts,ptt=rts" LD_PRELOAD="$SHIM" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+kv_start tstp 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$pts,ptt=rts" LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_MODEM_LOG="$log" KV_MODEM_TTY="$pts" "$JOBS" "$go" "$KV39"
 kv_wait_for tstp "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
 kv_type tstp e
@@ -151,7 +135,7 @@ done
   kv_fail "stopped with kv39's screen still on"
 sleep 1
 [ "$(grep -c HUPCL=1 "$log")" = 1 ] || kv_fail "HUPCL set more than once before fg"
-t_cont=$(now_ns)
+t_cont=$(kv_now_ns)
 touch "$go"
 kv_wait_gone tstp "KV_STOPPED 1" 5
 kv_wait_for tstp "DIGITAR <ESCAPE> PARA TERMINAR LA EMISION"
@@ -183,7 +167,7 @@ for sig in SEGV ABRT BUS FPE ILL; do
   kv_send "crash-$sig" M-1
   wait_keyed "$log" 5
   pid=$(kv_program_pid "crash-$sig")
-  t_kill=$(now_ns)
+  t_kill=$(kv_now_ns)
   kill -s "$sig" "$pid"
   want=$((128 + $(kill -l "$sig")))
   [ "$(kv_wait_exit "crash-$sig" 5)" = "$want" ] || kv_fail "kv39 did not die of SIG$sig"
@@ -205,7 +189,7 @@ kv_send kill M-1
 wait_keyed "$log" 5
 pid=$(kv_program_pid kill)
 kill -KILL "$pid"
-t_kill=$(now_ns)
+t_kill=$(kv_now_ns)
 [ "$(kv_wait_exit kill)" = 137 ] || kv_fail "kv39 did not end by SIGKILL"
 grep -q "HUPCL=1" "$log" || kv_fail "HUPCL was not set"
 sleep 0.5

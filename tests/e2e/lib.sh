@@ -17,6 +17,22 @@
 #                              in its normal modes (echo, icanon, cursor shown,
 #                              main screen, keypad off)
 #   kv_fail MESSAGE            reports the failure with the pane and exits 1
+#   kv_wait_row NAME ROW TEXT  waits up to 10 s until the pane's row ROW (from
+#                              1) reads TEXT, blanks at its end aside
+#
+# For the tests of the key line and the paddles:
+#   kv_open_pty VAR            opens a pseudo-terminal (a serial port to the
+#                              programs) that stays until the test ends and
+#                              sets VAR to its path
+#   kv_now_ns                  CLOCK_MONOTONIC in ns, as the modem shim logs it
+#   kv_settings_30wpm FILE     writes the delivered settings at 30 WPM to FILE
+#   kv_keyed LOG DOT_NS DASH_NS
+#                              sets KV_KEYED to the text the modem shim's LOG
+#                              shows keyed; fails when an element or a gap
+#                              inside a character is more than 3 ms off
+#   $KV_E2E_PRELOAD_ASAN       an ASAN_OPTIONS=... word for `env` beside an
+#                              LD_PRELOAD: under AddressSanitizer a shim comes
+#                              before its runtime, and that is fine
 #
 # The server and the temporary folder ($KV_E2E_TMP) go away when the test exits.
 
@@ -34,7 +50,14 @@ command -v tmux > /dev/null || { echo "tmux is needed for the end-to-end tests" 
 
 kv_tmux() { tmux -u -L "$KV_E2E_SOCKET" -f "$KV_E2E_TMP/tmux.conf" "$@"; }
 
+KV_E2E_HOLDERS=()
+KV_E2E_HOLDER_FDS=()
+KV_E2E_PRELOAD_ASAN="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
 kv_cleanup() {
+  local fd
+  for fd in "${KV_E2E_HOLDER_FDS[@]}"; do exec {fd}>&-; done
+  [ ${#KV_E2E_HOLDERS[@]} -eq 0 ] || kill "${KV_E2E_HOLDERS[@]}" 2> /dev/null
   tmux -L "$KV_E2E_SOCKET" kill-server > /dev/null 2>&1
   rm -rf "$KV_E2E_TMP"
 }
@@ -145,4 +168,45 @@ kv_check_clean() {
     '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}')
   [ "$flags" = "0 1 0 0" ] ||
     kv_fail "$name: terminal state (alternate screen, cursor, keypad modes) is '$flags', not '0 1 0 0'"
+}
+
+kv_wait_row() {
+  local name=$1 row=$2 text=$3
+  for _ in $(seq 200); do
+    [ "$(kv_capture "$name" | sed -n "${row}p" | sed 's/ *$//')" = "$text" ] && return 0
+    sleep 0.05
+  done
+  KV_E2E_LAST=$name
+  kv_fail "row $row of $name shows \"$(kv_capture "$name" | sed -n "${row}p")\", not \"$text\""
+}
+
+# kv_pty_holder keeps its pseudo-terminal until its standard input, a FIFO
+# whose writing end this shell holds, closes.
+kv_open_pty() {
+  # Odd names for the locals: the caller's variable may be called anything.
+  local _kv_n=${#KV_E2E_HOLDERS[@]} _kv_holder="$KV_TEST_BIN_DIR/kv_pty_holder" _kv_fd _kv_pts
+  [ -e "$_kv_holder" ] || kv_fail "missing $_kv_holder"
+  mkfifo "$KV_E2E_TMP/holder$_kv_n.in"
+  "$_kv_holder" < "$KV_E2E_TMP/holder$_kv_n.in" > "$KV_E2E_TMP/pty$_kv_n.name" &
+  KV_E2E_HOLDERS+=($!)
+  exec {_kv_fd}> "$KV_E2E_TMP/holder$_kv_n.in"
+  KV_E2E_HOLDER_FDS+=("$_kv_fd")
+  for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty$_kv_n.name" ] && break; sleep 0.05; done
+  _kv_pts=$(cat "$KV_E2E_TMP/pty$_kv_n.name")
+  [ -e "$_kv_pts" ] || kv_fail "no pseudo-terminal"
+  printf -v "$1" '%s' "$_kv_pts"
+}
+
+kv_now_ns() { "$KV_TEST_BIN_DIR/kv_pty_holder" now; }
+
+# Lines 16 and 17 (the dot and dash in ticks) and 20 (the speed).
+kv_settings_30wpm() {
+  awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
+       NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$1"
+}
+
+kv_keyed() {
+  KV_KEYED=$(awk -v dot_ns="$2" -v dash_ns="$3" -v check=1 -v tol_ns=3000000 \
+    -f "$KV_SOURCE_DIR/tests/keying/decode_key_log.awk" "$1" 2> "$KV_E2E_TMP/keyed.err") ||
+    kv_fail "element or gap lengths off on the key line (log in $1): \"$KV_KEYED\" $(head -5 "$KV_E2E_TMP/keyed.err")"
 }

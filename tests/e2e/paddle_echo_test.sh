@@ -7,29 +7,20 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV37="$KV_BIN_DIR/kv37"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV37" "$SHIM" "$HOLDER"; do [ -e "$f" ] || kv_fail "missing $f"; done
+for f in "$KV37" "$SHIM"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 data="$KV_E2E_TMP/data"
 mkdir -p "$run_dir"
 cp "$KV_SOURCE_DIR/data/settings.005" "$run_dir/$NAME"
 
-mkfifo "$KV_E2E_TMP/holder.in"
-"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
-holder=$!
-exec 7> "$KV_E2E_TMP/holder.in"
-trap 'exec 7>&- 9>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
-for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
-pts=$(cat "$KV_E2E_TMP/pty.name")
-[ -e "$pts" ] || kv_fail "no pseudo-terminal"
+kv_open_pty pts
 
 script="$KV_E2E_TMP/paddle.in"
 mkfifo "$script"
 kv_start eco 100 35 "$run_dir" env KV_SOUND=none KV_COPY=eco XDG_DATA_HOME="$data" \
-  "KV_PADDLE=serial:$pts,mode=iambic-b" LD_PRELOAD="$SHIM" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "KV_PADDLE=serial:$pts,mode=iambic-b" LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_PADDLE_TTY="$pts" KV_MODEM_IN="$script" "$KV37"
 exec 9> "$script"
 kv_wait_for eco "<S> SALIR DEL SUBPROGRAMA Y TERMINA"

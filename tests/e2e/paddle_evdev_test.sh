@@ -11,38 +11,17 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 KV39="$KV_BIN_DIR/kv39"
 MODEM_SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
 EVDEV_SHIM="$KV_TEST_BIN_DIR/libkv_evdev_shim.so"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV39" "$MODEM_SHIM" "$EVDEV_SHIM" "$HOLDER" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
-
-# Waits until the sending area's first row (row 19) reads $2.
-wait_echo() {
-  for _ in $(seq 200); do
-    [ "$(kv_capture "$1" | sed -n 19p | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  kv_fail "the echo row shows \"$(kv_capture "$1" | sed -n 19p)\", not \"$2\""
-}
-now_ns() { "$HOLDER" now; }
+for f in "$KV39" "$MODEM_SHIM" "$EVDEV_SHIM" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
-# 30 WPM: lines 16, 17 and 20 of the settings file.
-awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
-     NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$run_dir/$NAME"
+kv_settings_30wpm "$run_dir/$NAME"
 dot_ns=$((22 * 2048 * 1000000000 / 1193182))
 dash_ns=$((3 * dot_ns))
 
-mkfifo "$KV_E2E_TMP/holder.in"
-"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
-holder=$!
-exec 7> "$KV_E2E_TMP/holder.in"
-trap 'exec 7>&- 9>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
-for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
-key_pts=$(cat "$KV_E2E_TMP/pty.name")
-[ -e "$key_pts" ] || kv_fail "no pseudo-terminal"
+kv_open_pty key_pts
 
 device=/dev/input/by-id/usb-kv-test-paddle-event-kbd
 script="$KV_E2E_TMP/events.in"
@@ -51,8 +30,7 @@ log="$KV_E2E_TMP/lines.log"
 wav="$KV_E2E_TMP/sidetone.wav"
 : > "$log"
 kv_start tx 100 62 "$run_dir" env KV_SOUND="wav:$wav" "KV_KEY=serial:$key_pts" \
-  "KV_PADDLE=evdev:$device,mode=iambic-a" LD_PRELOAD="$MODEM_SHIM $EVDEV_SHIM" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "KV_PADDLE=evdev:$device,mode=iambic-a" LD_PRELOAD="$MODEM_SHIM $EVDEV_SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_MODEM_LOG="$log" KV_MODEM_TTY="$key_pts" KV_EVDEV_PATH="$device" KV_EVDEV_IN="$script" \
   "$KV39"
 exec 9> "$script"
@@ -75,10 +53,10 @@ cat >&9 << 'SCRIPT'
 10 KEY_LEFTCTRL=1
 160 KEY_LEFTCTRL=0 KEY_RIGHTCTRL=0
 SCRIPT
-wait_echo tx "AN"
+kv_wait_row tx 19 "AN"
 sleep 0.5
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line (log in $log)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "AN" ] || kv_fail "the key line keyed \"$text\""
 

@@ -10,46 +10,20 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
 DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV39" "$SHIM" "$HOLDER" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
-
-# Waits until the sending area's first row (row 19) reads $2.
-wait_echo() {
-  for _ in $(seq 200); do
-    [ "$(kv_capture "$1" | sed -n 19p | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  kv_fail "the echo row shows \"$(kv_capture "$1" | sed -n 19p)\", not \"$2\""
-}
-now_ns() { "$HOLDER" now; }
+for f in "$KV39" "$SHIM" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
-# 30 WPM: lines 16, 17 and 20 of the settings file.
-awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
-     NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$run_dir/$NAME"
+kv_settings_30wpm "$run_dir/$NAME"
 # At 30 WPM a dot is 0.6983333 ticks: c = 15, n = 22 steps, the keyer's dot too.
 dot_ns=$((22 * 2048 * 1000000000 / 1193182))
 dash_ns=$((3 * dot_ns))
 
-holders=()
-open_pty() {
-  local n=$1
-  mkfifo "$KV_E2E_TMP/holder$n.in"
-  "$HOLDER" < "$KV_E2E_TMP/holder$n.in" > "$KV_E2E_TMP/pty$n.name" &
-  holders+=($!)
-  eval "exec $((6 + n))> \"$KV_E2E_TMP/holder$n.in\""
-  for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty$n.name" ] && break; sleep 0.05; done
-  [ -e "$(cat "$KV_E2E_TMP/pty$n.name")" ] || kv_fail "no pseudo-terminal"
-}
-trap 'exec 7>&- 8>&- 9>&-; kill "${holders[@]}" 2> /dev/null; kv_cleanup' EXIT
-open_pty 1
-open_pty 2
-paddle_pts=$(cat "$KV_E2E_TMP/pty1.name")
-key_pts=$(cat "$KV_E2E_TMP/pty2.name")
+kv_open_pty paddle_pts
+kv_open_pty key_pts
 
 script="$KV_E2E_TMP/paddle.in"
 mkfifo "$script"
@@ -57,8 +31,7 @@ log="$KV_E2E_TMP/lines.log"
 wav="$KV_E2E_TMP/sidetone.wav"
 : > "$log"
 kv_start tx 100 62 "$run_dir" env KV_SOUND="wav:$wav" "KV_KEY=serial:$key_pts,ptt=rts" \
-  "KV_PADDLE=serial:$paddle_pts" LD_PRELOAD="$SHIM" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "KV_PADDLE=serial:$paddle_pts" LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_MODEM_LOG="$log" KV_MODEM_TTY="$key_pts" KV_PADDLE_TTY="$paddle_pts" KV_MODEM_IN="$script" \
   "$KV39"
 exec 9> "$script"
@@ -84,10 +57,10 @@ cat >&9 << 'SCRIPT'
 170 DSR=1
 20 DSR=0
 SCRIPT
-wait_echo tx "CQ ET"
+kv_wait_row tx 19 "CQ ET"
 sleep 1  # PTT's tail: a word gap
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line (log in $log): $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "CQ ET" ] || kv_fail "the key line keyed \"$text\""
 # PTT rose before the first element by its lead (20 ms) and dropped at the end.
@@ -105,7 +78,7 @@ for _ in $(seq 200); do
   sleep 0.02
 done
 [ "$(grep -c " DTR=1 " "$log")" -ge $((had + 2)) ] || kv_fail "the held dah was not keyed"
-t_escape=$(now_ns)
+t_escape=$(kv_now_ns)
 kv_send tx Escape
 kv_wait_for tx "<S> SALIR AL MENU PRINCIPAL DE KV37"
 sleep 0.5
@@ -136,8 +109,7 @@ mkfifo "$script"
 log="$KV_E2E_TMP/shared.log"
 : > "$log"
 kv_start shared 100 62 "$run_dir" env KV_SOUND=none "KV_KEY=serial:$key_pts" \
-  "KV_PADDLE=serial:$key_pts,dah=none" LD_PRELOAD="$SHIM" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  "KV_PADDLE=serial:$key_pts,dah=none" LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_MODEM_LOG="$log" KV_MODEM_TTY="$key_pts" KV_PADDLE_TTY="$key_pts" KV_MODEM_IN="$script" \
   "$KV39"
 exec 9> "$script"
@@ -149,7 +121,7 @@ kv_type shared e
 kv_wait_for shared "Velocidad> 30 WPM"
 # T and E by hand: a dah of 3 dots, a character gap, a dit.
 printf '0 CTS=1\n113 CTS=0\n113 CTS=1\n38 CTS=0\n' >&9
-wait_echo shared "TE"
+kv_wait_row shared 19 "TE"
 sleep 0.3
 text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -f "$DECODE" "$log")
 [ "$text" = "TE" ] || kv_fail "the shared port keyed \"$text\""

@@ -13,37 +13,18 @@ source "$KV_SOURCE_DIR/tests/e2e/lib.sh"
 
 KV39="$KV_BIN_DIR/kv39"
 SHIM="$KV_TEST_BIN_DIR/libkv_modem_shim.so"
-HOLDER="$KV_TEST_BIN_DIR/kv_pty_holder"
 TERMINAL="$KV_TEST_BIN_DIR/kv_kitty_terminal"
-DECODE="$KV_SOURCE_DIR/tests/keying/decode_key_log.awk"
 WAVCHECK="$KV_TEST_BIN_DIR/kv_paddle_wav_check"
 NAME=$(printf 'Q0XYZ\377\377\377.005')
-for f in "$KV39" "$SHIM" "$HOLDER" "$TERMINAL" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
-
-# Waits until the sending area's first row (row 19) reads $2.
-wait_echo() {
-  for _ in $(seq 200); do
-    [ "$(kv_capture "$1" | sed -n 19p | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  kv_fail "the echo row shows \"$(kv_capture "$1" | sed -n 19p)\", not \"$2\""
-}
+for f in "$KV39" "$SHIM" "$TERMINAL" "$WAVCHECK"; do [ -e "$f" ] || kv_fail "missing $f"; done
 
 run_dir="$KV_E2E_TMP/run"
 mkdir -p "$run_dir"
-awk 'NR == 16 { print " .6983333 \r"; next } NR == 17 { print " 2.095 \r"; next }
-     NR == 20 { print " 30 \r"; next } { print }' "$KV_SOURCE_DIR/data/settings.005" > "$run_dir/$NAME"
+kv_settings_30wpm "$run_dir/$NAME"
 dot_ns=$((22 * 2048 * 1000000000 / 1193182))
 dash_ns=$((3 * dot_ns))
 
-mkfifo "$KV_E2E_TMP/holder.in"
-"$HOLDER" < "$KV_E2E_TMP/holder.in" > "$KV_E2E_TMP/pty.name" &
-holder=$!
-exec 7> "$KV_E2E_TMP/holder.in"
-trap 'exec 7>&- 9>&-; kill $holder 2> /dev/null; kv_cleanup' EXIT
-for _ in $(seq 50); do [ -s "$KV_E2E_TMP/pty.name" ] && break; sleep 0.05; done
-key_pts=$(cat "$KV_E2E_TMP/pty.name")
-[ -e "$key_pts" ] || kv_fail "no pseudo-terminal"
+kv_open_pty key_pts
 
 script="$KV_E2E_TMP/keys.in"
 mkfifo "$script"
@@ -53,7 +34,7 @@ wav="$KV_E2E_TMP/sidetone.wav"
 : > "$log"
 : > "$term_log"
 kv_start tx 100 62 "$run_dir" env KV_SOUND="wav:$wav" "KV_KEY=serial:$key_pts" KV_PADDLE=terminal \
-  LD_PRELOAD="$SHIM" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+  LD_PRELOAD="$SHIM" "$KV_E2E_PRELOAD_ASAN" \
   KV_MODEM_LOG="$log" KV_MODEM_TTY="$key_pts" "$TERMINAL" "$script" "$term_log" "$KV39"
 exec 9> "$script"
 kv_wait_for tx "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
@@ -75,13 +56,13 @@ cat >&9 << 'SCRIPT'
 10 57442=1
 160 57442=0 57448=0
 SCRIPT
-wait_echo tx "RK"
+kv_wait_row tx 19 "RK"
 sleep 0.6     # a word gap ends the keyed word
 kv_type tx e  # typed keys go on working, as protocol keys
-wait_echo tx "RK E"
+kv_wait_row tx 19 "RK E"
 sleep 0.5
-text=$(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log") ||
-  kv_fail "element or gap lengths off on the key line: $(awk -v dot_ns=$dot_ns -v dash_ns=$dash_ns -v check=1 -v tol_ns=3000000 -f "$DECODE" "$log" 2>&1 | head -5)"
+kv_keyed "$log" "$dot_ns" "$dash_ns"
+text=$KV_KEYED
 echo "keyed: $text"
 [ "$text" = "RK E" ] || kv_fail "the key line keyed \"$text\""
 
@@ -111,7 +92,7 @@ kv_wait_for plain "VELOCIDAD ACTUAL de TRABAJO> 30 WPM"
 kv_type plain e
 kv_wait_for plain "Velocidad> 30 WPM"
 kv_type plain k
-wait_echo plain "K"
+kv_wait_row plain 19 "K"
 kv_wait_for plain "no informa de cu" 5
 kv_send plain Escape
 kv_wait_for plain "<S> SALIR AL MENU PRINCIPAL DE KV37"

@@ -23,6 +23,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "shim_log.h"
+
 static int g_fd = -1;                          // the program's end
 static int g_feed = -1;                        // the shim's end
 static unsigned char g_keys[KEY_MAX / 8 + 1];  // keys down now
@@ -33,22 +35,6 @@ static const struct {
   int code;
 } kKeys[] = {
     {"KEY_LEFTCTRL", KEY_LEFTCTRL}, {"KEY_RIGHTCTRL", KEY_RIGHTCTRL}, {"KEY_SPACE", KEY_SPACE}};
-
-static long long now_ns(void) {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-static void log_line(const char* text) {
-  const char* path = getenv("KV_MODEM_LOG");
-  if (path == NULL) return;
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t n = write(fd, text, strlen(text));
-  (void)n;
-  close(fd);
-}
 
 static void send_event(long long t, int type, int code, int value) {
   struct input_event ev;

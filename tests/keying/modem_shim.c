@@ -30,17 +30,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "shim_log.h"
+
 static int g_lines = TIOCM_DTR | TIOCM_RTS;
 // The paddle port's status inputs and their counts of changes.
 static pthread_mutex_t g_mu = PTHREAD_MUTEX_INITIALIZER;
 static int g_status = 0;
 static struct serial_icounter_struct g_count;
-
-static long long now_ns(void) {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
 
 static int is_tty(int fd, const char* variable) {
   const char* want = getenv(variable);
@@ -51,16 +47,6 @@ static int is_tty(int fd, const char* variable) {
 
 static int is_port(int fd) {
   return is_tty(fd, "KV_MODEM_TTY");
-}
-
-static void log_line(const char* text) {
-  const char* path = getenv("KV_MODEM_LOG");
-  if (path == NULL) return;
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t n = write(fd, text, strlen(text));
-  (void)n;
-  close(fd);
 }
 
 static void set_lines(int lines) {
