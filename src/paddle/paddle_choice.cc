@@ -1,5 +1,6 @@
 #include "paddle/paddle_choice.h"
 
+#include "platform/notice_lines.h"
 #include "platform/option_list.h"
 
 namespace kv {
@@ -113,7 +114,7 @@ PaddleChoice parse_paddle_choice(std::string_view kv_paddle, std::string& error)
       ok = whole_number(value, 0, 50, c.debounce_ms);
     }
     if (!ok) {
-      error = "opción desconocida \"" + std::string(opt) + "\"";
+      error = "opción desconocida \"" + notice_quote(opt) + "\"";
       return {};
     }
   }

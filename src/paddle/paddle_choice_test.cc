@@ -70,6 +70,7 @@ TEST(PaddleChoice, UnusableValuesNameTheirReason) {
       {"serial:/dev/ttyS0,weight=95", "opción desconocida \"weight=95\""},
       {"serial:/dev/ttyS0,debounce=", "opción desconocida \"debounce=\""},
       {"serial:/dev/ttyS0,swap=1", "opción desconocida \"swap=1\""},
+      {"serial:/dev/ttyS0,mode=\x1b[2J", "opción desconocida \"mode=?[2J\""},  // no terminal codes
       {"evdev:/dev/input/event0,dit=ctrl", "opción desconocida \"dit=ctrl\""},
       {"serial:/dev/ttyS0,dit=dsr", "el punto y la raya no pueden ir en la misma entrada"},
       {"serial:/dev/ttyS0,dit=none,dah=none", "no queda ninguna entrada para la llave"},
