@@ -333,6 +333,9 @@ struct Terminal::Impl {
 
   std::deque<std::string> notices;  // waiting to be shown
   std::string notice_text;          // shown now
+  // Shown under it, below the grid, where their rows fit: several notices at
+  // once (a start with two bad settings) are all read, not the last alone.
+  std::vector<std::string> notice_more;
   bool notice_over_grid = false;
   int notice_first = 0, notice_rows = 0;  // the terminal rows the notice takes
   SteadyClock::time_point notice_until{};
@@ -558,14 +561,25 @@ void Terminal::Impl::update_notice(int term_rows, int term_cols) {
   }
   notice_over_grid = false;
   notice_text.clear();
+  notice_more.clear();
   notice_rows = 0;
   if (notices.empty()) return;
   notice_text = std::move(notices.front());
   notices.pop_front();
   std::vector<std::string> lines = wrap_notice(utf8_to_cp437(notice_text), term_cols);
   const int shown_rows = view.body_rows + view.pinned_rows;
+  const int spare = term_rows - shown_rows;
+  if (spare >= static_cast<int>(lines.size())) {
+    while (!notices.empty()) {
+      const std::vector<std::string> more = wrap_notice(utf8_to_cp437(notices.front()), term_cols);
+      if (lines.size() + more.size() > static_cast<size_t>(spare)) break;
+      lines.insert(lines.end(), more.begin(), more.end());
+      notice_more.push_back(std::move(notices.front()));
+      notices.pop_front();
+    }
+  }
   const int wanted = std::max(static_cast<int>(lines.size()), 1);
-  if (term_rows - shown_rows >= wanted || view.body_rows <= 1) {
+  if (spare >= wanted || view.body_rows <= 1) {
     // Under the grid when it fits; a window of one body row has no better place.
     notice_first = notice_row(view, term_rows, cursor_row);
     notice_rows = std::min(wanted, std::max(term_rows - notice_first, 1));
@@ -602,7 +616,10 @@ void Terminal::Impl::paint(bool full) {
     view = v;
     werase(stdscr);
     shown.assign(frame.size(), Cell{0, 0xFF, 0xFF, false});
-    if (!notice_text.empty()) notices.push_front(notice_text);  // drawn again
+    // Drawn again, in their order.
+    for (auto it = notice_more.rbegin(); it != notice_more.rend(); ++it) notices.push_front(*it);
+    notice_more.clear();
+    if (!notice_text.empty()) notices.push_front(notice_text);
     notice_text.clear();
     notice_over_grid = false;
     painted = true;

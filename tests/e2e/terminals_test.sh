@@ -66,6 +66,20 @@ for rows in 33 31; do
   kv_check_clean "$s"
 done
 
+# Several notices at once (three unusable settings at start) stand one
+# under the other below the grid where their rows fit: each is read.
+s=notices-together
+kv_start "$s" 80 36 "$run_dir" env KV_SOUND=wav:/dev/full KV_BAND=nada KV_COPY=koch:99 "$KV37"
+kv_wait_for "$s" "$TITLE"
+kv_wait_for "$s" "KV_COPY=koch:99" 3
+screen=$(kv_capture "$s")
+for text in "No space left on device" 'KV_BAND: no se entiende "nada"' "KV_COPY=koch:99"; do
+  grep -qF -- "$text" <<<"$screen" || kv_fail "$s: '$text' is not shown with the others"
+done
+kv_type "$s" s
+kv_wait_exit "$s" > /dev/null
+kv_check_clean "$s"
+
 # While the screen is drawn, a stderr that is the terminal points at
 # /dev/null (a library's message would land in the middle of the screen);
 # one that is a file is left alone. Both are back as they were afterwards:
