@@ -1,5 +1,8 @@
 #include "audio/live_key.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -41,11 +44,13 @@ uint32_t pack(bool down, int hz) {
 
 LiveKey::LiveKey() {
   ::sem_init(&edge_sem_, 0, 0);
+  edge_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   for (size_t i = 0; i < kQueue; ++i) slots_[i].seq.store(i, std::memory_order_relaxed);
 }
 
 LiveKey::~LiveKey() {
   ::sem_destroy(&edge_sem_);
+  if (edge_fd_ >= 0) ::close(edge_fd_);
 }
 
 void LiveKey::key(bool down, int hz, int64_t at_ns) {
@@ -68,6 +73,10 @@ void LiveKey::key(bool down, int hz, int64_t at_ns) {
     }
   }
   if (wake_wanted_.load(std::memory_order_acquire)) ::sem_post(&edge_sem_);
+  if (notify_.load(std::memory_order_acquire) && edge_fd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(edge_fd_, &one, sizeof one);  // full: told already
+  }
 }
 
 bool LiveKey::pop(Edge& e) {
@@ -128,6 +137,11 @@ void LiveKey::take_edges(const Timeline& t) {
 
 void LiveKey::note_lead(const Timeline& t) {
   if (t.exact) return;
+  if (notify_.load(std::memory_order_relaxed)) {
+    // Each edge is rendered again as it comes: it needs what that needs.
+    if (t.again) need_ns_ = std::max(need_ns_, t.first_ns - t.now_ns);
+    return;
+  }
   // An edge keyed just after the previous buffer is heard from this one on.
   if (last_now_ns_ != 0 && t.now_ns - last_now_ns_ < kRunGapNs) {
     if (t.now_ns - need_since_ns_ >= kNeedWindowNs) {
@@ -154,6 +168,7 @@ void LiveKey::render(float* out, size_t frames, const Timeline& t, bool write) {
                         std::memory_order_release);
       }
       down_ = e.down;
+      steady_from_ = sample + 1;
       if (e.down) {
         const int hz = std::clamp(e.hz, 37, 32767);
         step_ = hz > ToneRenderer::kMaxAudibleHz
@@ -164,10 +179,13 @@ void LiveKey::render(float* out, size_t frames, const Timeline& t, bool write) {
     if (!write && next == pending_count_ &&
         ((down_ && envelope_ == kEdge) || (!down_ && envelope_ == 0)))
       break;  // nothing changes from here on
-    if (down_ && envelope_ < kEdge)
+    if (down_ && envelope_ < kEdge) {
       ++envelope_;
-    else if (!down_ && envelope_ > 0)
+      steady_from_ = sample + 1;
+    } else if (!down_ && envelope_ > 0) {
       --envelope_;
+      steady_from_ = sample + 1;
+    }
     if (!write || envelope_ == 0 || step_ == 0.0) continue;
     const double s = std::sin(2.0 * std::numbers::pi * phase_) * envelope_gain(envelope_) *
                      ToneRenderer::kAmplitude;
@@ -178,6 +196,19 @@ void LiveKey::render(float* out, size_t frames, const Timeline& t, bool write) {
   std::copy(pending_.begin() + static_cast<std::ptrdiff_t>(next),
             pending_.begin() + static_cast<std::ptrdiff_t>(pending_count_), pending_.begin());
   pending_count_ -= next;
+  rendered_to_ = t.first_sample + static_cast<int64_t>(frames);
+}
+
+bool LiveKey::rewind(size_t frames) {
+  const int64_t to = rendered_to_ - static_cast<int64_t>(frames);
+  if (pending_count_ > 0 || to < steady_from_) return false;
+  // The phase runs only while the tone sounds; silent, it starts anew.
+  if (envelope_ > 0 && step_ != 0.0) {
+    phase_ -= step_ * static_cast<double>(frames);
+    phase_ -= std::floor(phase_);
+  }
+  rendered_to_ = to;
+  return true;
 }
 
 void LiveKey::mix(float* out, size_t frames, const Timeline& timeline) {
@@ -205,6 +236,7 @@ void LiveKey::discard() {
   envelope_ = 0;
   phase_ = 0;
   run_ = false;
+  steady_from_ = rendered_to_;
 }
 
 }  // namespace kv

@@ -42,6 +42,10 @@ class LiveKey final : public LiveTone {
     // first edge of a run as soon as they can and keep the spacing of the rest.
     bool exact;
     int64_t now_ns;  // the present, on the same clock
+    // Samples rendered again at once for an edge just keyed (an output that
+    // writes over what its device holds): the edge's lag is only this
+    // timeline's, not a buffer's.
+    bool again = false;
   };
 
   // The rendering side: one thread at a time (an audio callback, a paced
@@ -53,6 +57,24 @@ class LiveKey final : public LiveTone {
   // Renders nothing but keeps the state as if `frames` had been mixed and
   // heard (no one listens: a silent output).
   void skip(size_t frames, const Timeline& timeline);
+
+  // Rendering again, for an output that writes over what its device has not
+  // played: goes back `frames` samples and returns true when the tone did
+  // not change over them and no edge waits placed (it then renders them
+  // again as they were, and an edge keyed since lands in them); false, and
+  // nothing changes, otherwise. Only the rendering side.
+  bool rewind(size_t frames);
+  // An edge keyed and not yet taken by the rendering side.
+  bool edge_waiting() const {
+    return slots_[tail_ % kQueue].seq.load(std::memory_order_acquire) == tail_ + 1 ||
+           overflow_.load(std::memory_order_acquire);
+  }
+  // Set by an output that renders again for each edge: key() then makes
+  // edge_fd() readable (an eventfd, the key's own for its whole life, so
+  // that no write can reach a descriptor closed and reused), and only such
+  // renderings set how late an edge may be heard.
+  void notify_edges(bool on) { notify_.store(on, std::memory_order_release); }
+  int edge_fd() const { return edge_fd_; }
 
   // Forgets edges not yet rendered and silences the tone at once: for a
   // rendering side that starts over (the device was given up meanwhile).
@@ -92,6 +114,8 @@ class LiveKey final : public LiveTone {
   std::atomic<bool> overflow_{false};          // an edge was dropped: follow latest_
   std::atomic<int64_t> onset_ns_{0};
   std::atomic<bool> wake_wanted_{false};
+  std::atomic<bool> notify_{false};
+  int edge_fd_ = -1;
   sem_t edge_sem_;
 
   // The consumer's own.
@@ -110,7 +134,9 @@ class LiveKey final : public LiveTone {
   int64_t last_now_ns_ = 0;  // the present at the previous buffer
   // The most lag an edge needed to be on time, this window and the one before.
   int64_t need_ns_ = 0, need_before_ns_ = 0, need_since_ns_ = 0;
-  int64_t up_at_ns_ = 0;  // the latest key-up, as keyed
+  int64_t up_at_ns_ = 0;     // the latest key-up, as keyed
+  int64_t rendered_to_ = 0;  // one past the last sample rendered
+  int64_t steady_from_ = 0;  // the tone has not changed since this sample
 };
 
 }  // namespace kv

@@ -251,5 +251,63 @@ TEST(LiveKey, PacedOutputRecordsTheTonesAtTheirTrueTimes) {
               static_cast<double>(samples_of_ns(30 * kMs)), 2);
 }
 
+// A device that holds 8 ms of what was rendered unplayed, and an output that
+// renders the last of them again for each edge as it is keyed, from 2 ms
+// after the sample being played.
+struct HeldDevice {
+  static constexpr int64_t kHeldNs = 8 * kMs, kMarginNs = 2 * kMs;
+  LiveKey key;
+  std::vector<float> out;
+  int64_t now_ns = kT0;
+  HeldDevice() { key.notify_edges(true); }
+  void play(size_t frames) {
+    for (size_t done = 0; done < frames; done += 240) {
+      const auto first = static_cast<int64_t>(out.size());
+      out.resize(out.size() + 240, 0.0f);
+      key.mix(out.data() + first, 240, LiveKey::Timeline{first, now_ns + kHeldNs, false, now_ns});
+      now_ns += 5 * kMs;
+    }
+  }
+  // Keys an edge now; whether it was rendered again at once.
+  bool edge(bool down) {
+    key.key(down, 750, now_ns);
+    const auto back = static_cast<size_t>(samples_of_ns(kHeldNs - kMarginNs));
+    if (!key.rewind(back)) return false;
+    const int64_t from = static_cast<int64_t>(out.size() - back);
+    std::fill(out.begin() + from, out.end(), 0.0f);
+    key.mix(out.data() + from, back,
+            LiveKey::Timeline{from, now_ns + kMarginNs, false, now_ns, true});
+    return true;
+  }
+};
+
+// Rendered again for each edge, the tone starts and ends where the listener
+// is 2 ms after the key, with the keyed lengths, and no step where the new
+// samples meet the old; while its edge still moves it is not rendered again.
+TEST(LiveKey, RenderedAgainEachEdgeIsHeardWhereTheListenerIs) {
+  HeldDevice d;
+  d.play(4800);
+  const auto heard_at = [&] { return static_cast<int64_t>(d.out.size()) - samples_of_ns(6 * kMs); };
+  const int64_t down_at = heard_at();
+  ASSERT_TRUE(d.edge(true));
+  EXPECT_EQ(d.key.last_onset_ns(), d.now_ns + HeldDevice::kMarginNs);
+  d.play(samples_of_ns(60 * kMs));
+  ASSERT_TRUE(d.edge(false));  // a dash at 20 WPM
+  d.play(samples_of_ns(60 * kMs));
+  ASSERT_TRUE(d.edge(true));
+  EXPECT_FALSE(d.edge(false)) << "its rise is in those samples";  // the next buffer has it
+  d.play(9600);
+  const auto found = bursts(d.out);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_GE(found[0], down_at);
+  EXPECT_LT(found[0], down_at + kDetect);
+  EXPECT_NEAR(static_cast<double>(half_length(d.out, found[0], 750)),
+              static_cast<double>(samples_of_ns(60 * kMs)), 2);
+  float steepest = 0;
+  for (size_t i = 1; i < d.out.size(); ++i)
+    steepest = std::max(steepest, std::fabs(d.out[i] - d.out[i - 1]));
+  EXPECT_LT(steepest, static_cast<float>(2 * std::numbers::pi * 750 * 0.5 / 48000) * 1.05f);
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "audio/real_pulse_output.h"
 
 #include <pulse/pulseaudio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/live_key.h"
 #include "audio/stream_tone_output.h"
 
 namespace kv {
@@ -92,6 +94,10 @@ class PulseOutput final : public StreamToneOutput {
   }
   void apply_profile() override;
   void request_handed_over(bool cut) override;
+  void live_changed(LiveKey* key) override;
+  // Writes the live tone's new edge over what the server holds (lock held).
+  void render_live_now();
+  static void on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
   template <typename Done>
@@ -114,6 +120,11 @@ class PulseOutput final : public StreamToneOutput {
   std::atomic<bool> broken_{false};
   std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
   std::vector<float> rewritten_;  // under the lock
+  // Watches the live tone's key for edges: the mainloop then writes each
+  // over what the server holds.
+  LiveKey* watched_ = nullptr;
+  pa_io_event* edge_event_ = nullptr;
+  void watch(LiveKey* key);  // lock held
   // How long the last sample written takes to leave, as of the last write.
   std::atomic<int64_t> tail_us_{static_cast<int64_t>(kTargetLatencyUs)};
 };
@@ -138,6 +149,8 @@ void PulseOutput::on_write(pa_stream*, size_t bytes, void* self) {
 
 void PulseOutput::fill(size_t bytes) {
   if (corked_ || !stream_) return;
+  // An edge keyed since the last buffer goes where the listener is first.
+  if (LiveKey* key = live(); key && key->edge_waiting()) render_live_now();
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_, &latency, &negative) == 0 && !negative)
@@ -210,6 +223,7 @@ bool PulseOutput::open_stream(std::string& error) {
     return false;
   }
   server_answered_ = true;
+  watch(live());
 
   stream_ = pa_stream_new(context_, "CW", &kSpec, nullptr);
   if (!stream_) {
@@ -279,6 +293,50 @@ void PulseOutput::request_handed_over(bool cut) {
   pa_threaded_mainloop_unlock(loop_);
 }
 
+void PulseOutput::render_live_now() {
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (!stream_ || corked_ || broken_ || pa_stream_get_latency(stream_, &latency, &negative) != 0 ||
+      negative)
+    return;
+  const int64_t back = (static_cast<int64_t>(latency) - kToneMarginUs) * kSampleHz / 1'000'000;
+  const size_t n =
+      back > 0 ? render_live_again(back, steady_ns() + kToneMarginUs * 1000, rewritten_.data()) : 0;
+  if (n == 0) return;
+  const auto bytes = static_cast<int64_t>(n * sizeof(float));
+  pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
+                  PA_SEEK_RELATIVE);
+}
+
+void PulseOutput::on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+  static_cast<PulseOutput*>(self)->render_live_now();
+}
+
+void PulseOutput::watch(LiveKey* key) {
+  if (key == watched_) return;
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  if (edge_event_) {
+    api->io_free(edge_event_);
+    edge_event_ = nullptr;
+  }
+  if (watched_) watched_->notify_edges(false);
+  watched_ = nullptr;
+  if (!key || key->edge_fd() < 0) return;
+  edge_event_ = api->io_new(api, key->edge_fd(), PA_IO_EVENT_INPUT, &PulseOutput::on_edge, this);
+  if (!edge_event_) return;
+  watched_ = key;
+  key->notify_edges(true);
+}
+
+void PulseOutput::live_changed(LiveKey* key) {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  watch(key);
+  pa_threaded_mainloop_unlock(loop_);
+}
+
 void PulseOutput::on_buffers_set(pa_stream*, int, void* self) {
   // The server asks for the new request sizes from now on.
   auto* me = static_cast<PulseOutput*>(self);
@@ -323,6 +381,7 @@ void PulseOutput::close_stream(bool abandon) {
     pa_stream_unref(stream_);
     stream_ = nullptr;
   }
+  watch(nullptr);
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);

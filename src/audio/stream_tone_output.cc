@@ -35,10 +35,9 @@ int64_t steady_ns() {
 StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
     : timing_(timing), lead_(timing.scheduled_lead_samples), renderer_(mix) {
   static_assert(kKept > ToneRenderer::kRewindSamples && (kKept & (kKept - 1)) == 0);
-  if (!mix) {
-    kept_voice_.assign(kKept, 0.0f);
-    kept_heard_.assign(kKept, 0.0f);
-  }
+  if (!mix) kept_voice_.assign(kKept, 0.0f);
+  kept_base_.assign(kKept, 0.0f);
+  kept_heard_.assign(kKept, 0.0f);
   use_lead(profile_);
   ::sem_init(&wake_, 0, 0);
 }
@@ -95,13 +94,13 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   LiveKey* live = live_.load(std::memory_order_acquire);
   if (kept_voice_.empty()) {
     renderer_.render(out, frames);
-    if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+    keep(nullptr, out, nullptr, first, frames);
   } else {
     renderer_.render_voice(out, frames);
-    keep(out, nullptr, first, frames);
-    if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
-    keep(nullptr, out, first, frames);
+    keep(out, out, nullptr, first, frames);
   }
+  if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+  keep(nullptr, nullptr, out, first, frames);
   const int64_t at = watch_start_ - first;
   if (at >= 0 && at < static_cast<int64_t>(frames)) {
     watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
@@ -140,12 +139,29 @@ uint64_t StreamToneOutput::take_requests() {
   return took;
 }
 
-void StreamToneOutput::keep(const float* voice, const float* heard, int64_t first, size_t frames) {
+void StreamToneOutput::keep(const float* voice, const float* base, const float* heard,
+                            int64_t first, size_t frames) {
   for (size_t i = 0; i < frames; ++i) {
     const size_t at = static_cast<size_t>(first + static_cast<int64_t>(i)) & (kKept - 1);
     if (voice) kept_voice_[at] = voice[i];
+    if (base) kept_base_[at] = base[i];
     if (heard) kept_heard_[at] = heard[i];
   }
+}
+
+size_t StreamToneOutput::render_live_again(int64_t back, int64_t first_out_ns, float* out) {
+  LiveKey* key = live();
+  const int64_t end = renderer_.position();
+  const int64_t from = std::max(end - back, renderer_.rewind_floor());
+  if (!key || idle_stopped_.load(std::memory_order_acquire) || from >= end ||
+      !key->edge_waiting() || !key->rewind(static_cast<size_t>(end - from)))
+    return 0;
+  const auto n = static_cast<size_t>(end - from);
+  for (size_t i = 0; i < n; ++i)
+    out[i] = kept_base_[static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1)];
+  key->mix(out, n, LiveKey::Timeline{from, first_out_ns, false, steady_ns(), true});
+  keep(nullptr, nullptr, out, from, n);
+  return n;
 }
 
 size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out) {
@@ -173,6 +189,7 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
   for (size_t i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1);
     const float heard = kept_heard_[at] - kept_voice_[at] + out[i];
+    kept_base_[at] = out[i];
     kept_voice_[at] = out[i];
     kept_heard_[at] = heard;
     out[i] = heard;
@@ -366,6 +383,7 @@ void StreamToneOutput::attach_live(LiveKey* key) {
   if (failed()) return;
   // Before the stream starts again, or its first buffer stops it.
   live_.store(key, std::memory_order_release);
+  live_changed(key);
   if (released_ || !key) return;
   settle();
   if (paced_) restart();

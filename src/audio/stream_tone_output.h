@@ -94,6 +94,15 @@ class StreamToneOutput : public DeviceToneOutput {
   // none change, the requests then taken as render() takes them. Only for
   // tones alone: a band's mix cannot be laid over them again as it was.
   size_t render_again(int64_t back, int64_t first_out_ns, float* out);
+  // The same for the live tone: when an edge was keyed since the last
+  // render(), renders the last `back` samples again with it (the rest of
+  // the sound as it was). 0 when there is no edge, or the tone changed
+  // within them (the edge then waits for render()).
+  size_t render_live_again(int64_t back, int64_t first_out_ns, float* out);
+  // The live tone in use, or null (any thread).
+  LiveKey* live() const { return live_.load(std::memory_order_acquire); }
+  // The live tone changed (program thread, the stream's callback excluded).
+  virtual void live_changed(LiveKey* /*key*/) {}
 
   // Whether the stream asked to stop for silence (for the derived class).
   bool stopping_for_silence() const { return idle_stopped_.load(std::memory_order_acquire); }
@@ -133,8 +142,10 @@ class StreamToneOutput : public DeviceToneOutput {
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
   // Takes what was handed over into the renderer; how many requests.
   uint64_t take_requests();
-  // Keeps what was rendered, the tones alone and with the live tone.
-  void keep(const float* voice, const float* heard, int64_t first, size_t frames);
+  // Keeps what was rendered (each may be null): the tones alone, all but
+  // the live tone, and what was heard.
+  void keep(const float* voice, const float* base, const float* heard, int64_t first,
+            size_t frames);
   void publish();
   void wake(bool stopping);
 
@@ -152,10 +163,11 @@ class StreamToneOutput : public DeviceToneOutput {
   std::string failure_;
 
   ToneRenderer renderer_;  // the callback's while the stream runs
-  // The last samples rendered by sample number modulo their size: the tones
-  // alone and what was heard (with the live tone), to render them again.
+  // The last samples rendered by sample number modulo their size, to render
+  // them again: the tones alone (only without a mix), all but the live
+  // tone, and what was heard.
   static constexpr size_t kKept = 16384;  // more than ToneRenderer::kRewindSamples
-  std::vector<float> kept_voice_, kept_heard_;
+  std::vector<float> kept_voice_, kept_base_, kept_heard_;
   SpscQueue<ToneRequest, 16> requests_;
   uint64_t pushed_ = 0;  // requests handed over, program thread only
   std::atomic<uint64_t> processed_{0};
