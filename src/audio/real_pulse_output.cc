@@ -21,9 +21,10 @@ namespace {
 // part of it: on the null sink the interactive setting left 8.5 ms in our
 // buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
 // Scheduled sound asks for the same: with 50 ms and 20 ms requests (a third
-// less CPU) a drill runs that much further ahead of the listener, and its
-// Escape, which lets the character in progress end, let a later character
-// sound than the one heard.
+// less CPU) a drill runs that much further ahead of the listener, so its
+// echo of a character comes before the character is heard, and its Escape,
+// which lets the character in progress end, lets a later one sound than the
+// one heard.
 struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
 };
