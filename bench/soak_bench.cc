@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "audio/tone_renderer.h"
-#include "core/settings_file.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
 #include "schedule_drift.h"
+#include "settings_fixture.h"
 #include "signal_analysis.h"
 
 namespace kv::bench {
@@ -46,22 +46,6 @@ long resident_kb(pid_t pid) {
   for (std::string line; std::getline(f, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
-}
-
-// The delivered settings with some lines replaced (1-based line numbers).
-void write_settings(const fs::path& source, const fs::path& folder,
-                    const std::vector<std::pair<int, std::string>>& lines) {
-  fs::create_directories(folder);
-  std::ifstream in(source / "data" / "settings.005", std::ios::binary);
-  std::vector<std::string> text;
-  for (std::string line; std::getline(in, line);) text.push_back(line);
-  for (const auto& [n, value] : lines)
-    if (n >= 1 && static_cast<size_t>(n) <= text.size())
-      text[static_cast<size_t>(n - 1)] = value + "\r";
-  std::ofstream out(folder / settings_file_name(), std::ios::binary);
-  for (const auto& line : text) out << line << '\n';
-  fs::copy_file(source / "data" / "KV37.HLP", folder / "KV37.HLP",
-                fs::copy_options::overwrite_existing);
 }
 
 // Reads the null sink's monitor while it plays, for as long as a soak runs,
@@ -167,7 +151,8 @@ struct Soak {
 };
 
 void soak(const std::string& bin, const Soak& k) {
-  const std::string name = k.name + " for " + fixed(k.minutes, 0, "min");
+  const std::string name =
+      k.name + " for " + fixed(k.minutes, k.minutes == std::floor(k.minutes) ? 0 : 1, "min");
   MonitorWatch watch;
   if (!watch.start()) return report_missing(name, "", "monitor not recorded");
   PtySession kv37(bin + "/kv37", k.folder, k.env);

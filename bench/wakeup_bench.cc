@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/settings_file.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
+#include "settings_fixture.h"
 
 namespace kv::bench {
 namespace {
@@ -122,27 +122,10 @@ void measure(const std::string& bin, const fs::path& folder, const Screen& w,
 int run(const std::string& bin, const fs::path& source, double seconds) {
   const fs::path root = fs::temp_directory_path() / ("kv_wakeups_" + std::to_string(::getpid()));
   const fs::path plain = root / "plain", fast = root / "fast";
-  for (const fs::path& f : {plain, fast}) {
-    fs::create_directories(f);
-    fs::copy_file(source / "data" / "KV37.HLP", f / "KV37.HLP",
-                  fs::copy_options::overwrite_existing);
-  }
-  fs::copy_file(source / "data" / "settings.005", plain / settings_file_name(),
-                fs::copy_options::overwrite_existing);
-  {
-    // Characters that sound nothing (lines 16, 17 and 27: dot, dash and the
-    // page's length) reach the page pause in seconds; it waits for a key.
-    std::ifstream in(source / "data" / "settings.005", std::ios::binary);
-    std::vector<std::string> text;
-    for (std::string line; std::getline(in, line);) text.push_back(line);
-    if (text.size() >= 27) {
-      text[15] = " .01 \r";
-      text[16] = " .03 \r";
-      text[26] = " 0 \r";
-    }
-    std::ofstream out(fast / settings_file_name(), std::ios::binary);
-    for (const auto& line : text) out << line << '\n';
-  }
+  write_settings(source, plain);
+  // Characters that sound nothing (lines 16 and 17: the dot and the dash)
+  // reach the page pause in seconds; with line 27 at 0 it waits for a key.
+  write_settings(source, fast, {{16, " .01 "}, {17, " .03 "}, {27, " 0 "}});
 
   PulseServer server;
   if (!server.ready()) {
