@@ -5,7 +5,8 @@
 // nothing; a screen with a clock should wake once a second, one without
 // none at all. Through libpulse and with the sound off.
 //
-//   wakeup_bench BIN_DIR SOURCE_DIR [SECONDS]   (default 60)
+//   wakeup_bench BIN_DIR SOURCE_DIR [SECONDS [ONLY]]   (default 60; ONLY: the cases
+//   whose name holds it)
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +35,8 @@ const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
 
 struct ThreadCount {
   std::string name;
-  long long switches = 0;
+  long long voluntary = 0, involuntary = 0;
+  long long switches() const { return voluntary + involuntary; }
 };
 
 // Every living thread's switches so far, by thread id.
@@ -49,10 +51,11 @@ std::map<long, ThreadCount> thread_switches(pid_t pid) {
     for (std::string line; std::getline(f, line);) {
       if (line.starts_with("Name:")) {
         c.name = line.substr(line.find_first_not_of(" \t", 5));
-      } else if (line.starts_with("voluntary_ctxt_switches:") ||
-                 line.starts_with("nonvoluntary_ctxt_switches:")) {
-        c.switches += std::atoll(line.c_str() + line.find(':') + 1);
+      } else if (line.starts_with("voluntary_ctxt_switches:")) {
+        c.voluntary = std::atoll(line.c_str() + line.find(':') + 1);
         seen = true;
+      } else if (line.starts_with("nonvoluntary_ctxt_switches:")) {
+        c.involuntary = std::atoll(line.c_str() + line.find(':') + 1);
       }
     }
     if (seen) out[std::atol(task.path().filename().c_str())] = c;
@@ -64,7 +67,7 @@ std::map<long, ThreadCount> thread_switches(pid_t pid) {
 // start or end meanwhile included (sampled every 100 ms: a thread that ends
 // loses at most its last 100 ms). Per thread on stderr, for finding out who
 // wakes.
-long long count_wakeups(PtySession& s, double seconds, const std::string& label) {
+ThreadCount count_wakeups(PtySession& s, double seconds, const std::string& label) {
   s.drain_output();
   const std::map<long, ThreadCount> first = thread_switches(s.pid());
   std::map<long, ThreadCount> last = first;
@@ -74,13 +77,17 @@ long long count_wakeups(PtySession& s, double seconds, const std::string& label)
     s.drain_output();  // a full terminal would stall the program
     for (const auto& [tid, c] : thread_switches(s.pid())) last[tid] = c;
   }
-  long long total = 0;
+  ThreadCount total;
   for (const auto& [tid, c] : last) {
     const auto before = first.find(tid);
-    const long long n = c.switches - (before == first.end() ? 0 : before->second.switches);
-    total += n;
+    const ThreadCount zero;
+    const ThreadCount& b = before == first.end() ? zero : before->second;
+    const long long n = c.switches() - b.switches();
+    total.voluntary += c.voluntary - b.voluntary;
+    total.involuntary += c.involuntary - b.involuntary;
     if (n > 0)
-      std::fprintf(stderr, "  %s: thread %ld (%s) %lld\n", label.c_str(), tid, c.name.c_str(), n);
+      std::fprintf(stderr, "  %s: thread %ld (%s) %lld (%lld involuntary)\n", label.c_str(), tid,
+                   c.name.c_str(), n, c.involuntary - b.involuntary);
   }
   return total;
 }
@@ -114,12 +121,16 @@ void measure(const std::string& bin, const fs::path& folder, const Screen& w,
     std::this_thread::sleep_for(100ms);
     s.drain_output();
   }
-  const long long n = count_wakeups(s, seconds, w.name + " [" + output + "]");
+  const ThreadCount c = count_wakeups(s, seconds, w.name + " [" + output + "]");
+  const long long n = c.switches();
   const bool met = w.clock ? std::fabs(static_cast<double>(n) - expected) <= 3 : n == 0;
-  report(name, std::to_string(n), goal, met);
+  // The involuntary ones are the program's threads put off while awake, as
+  // happens under load: said apart.
+  report(name, std::to_string(n) + " (" + std::to_string(c.involuntary) + " involuntary)", goal,
+         met);
 }
 
-int run(const std::string& bin, const fs::path& source, double seconds) {
+int run(const std::string& bin, const fs::path& source, double seconds, const std::string& only) {
   const fs::path root = fs::temp_directory_path() / ("kv_wakeups_" + std::to_string(::getpid()));
   const fs::path plain = root / "plain", fast = root / "fast";
   write_settings(source, plain);
@@ -140,7 +151,10 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
       {"kv39 waiting in keyboard sending", "kv39", {}, "TRANSMISION", "e", "Velocidad>", false},
   };
   for (const char* output : {"pulse", "none"}) {
-    for (const auto& w : screens) measure(bin, w.keys == "A" ? fast : plain, w, output, seconds);
+    for (const auto& w : screens) {
+      if ((w.name + " [" + output + "]").find(only) == std::string::npos) continue;
+      measure(bin, w.keys == "A" ? fast : plain, w, output, seconds);
+    }
   }
   fs::remove_all(root);
   return 0;
@@ -151,9 +165,10 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [SECONDS [ONLY]]\n", argv[0]);
     return 2;
   }
   return kv::bench::run(std::filesystem::absolute(argv[1]).string(),
-                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atof(argv[3]) : 60.0);
+                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atof(argv[3]) : 60.0,
+                        argc > 4 ? argv[4] : "");
 }
