@@ -55,13 +55,20 @@ ScheduleDrift schedule_drift(const std::vector<GridEdge>& edges, double window,
     const double mean_after = after / static_cast<double>(hi - i);
     const double mean_before = i > lo ? before / static_cast<double>(i - lo) : mean_after;
     const double jump = mean_after - mean_before;
+    out.jumps.push_back({edges[i].at / kRate, jump * 1000 / kRate});
     jump_before[i] = jump;
   }
-  double jumps = 0, head = 0, tail = 0;
-  size_t head_n = 0, tail_n = 0;
+  double jumps = 0, head = 0, tail = 0, minute = 0;
+  size_t head_n = 0, tail_n = 0, minute_n = 0;
   for (size_t i = 0; i < edges.size(); ++i) {
     jumps += jump_before[i];
     const double kept = off[i] - jumps;
+    minute += kept, ++minute_n;
+    if (i + 1 == edges.size() || std::floor((edges[i + 1].at - first) / (60 * kRate)) >
+                                     std::floor((edges[i].at - first) / (60 * kRate))) {
+      out.minute_means_ms.push_back(minute / static_cast<double>(minute_n) * 1000 / kRate);
+      minute = 0, minute_n = 0;
+    }
     if (edges[i].at <= first + window) head += kept, ++head_n;
     if (edges[i].at >= last - window) tail += kept, ++tail_n;
   }

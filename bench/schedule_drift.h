@@ -26,6 +26,12 @@ struct ScheduleDrift {
   // against those in the first, in ms, the discontinuities' jumps taken out.
   double drift_ms = 0;
   double max_off_ms = 0;  // the largest offset of an edge from its run's grid
+  struct Jump {
+    double at_s, ms;  // where, and how far the grid moved
+  };
+  std::vector<Jump> jumps;
+  // The mean offset, jumps taken out, of each minute's edges, in ms.
+  std::vector<double> minute_means_ms;
 };
 
 // `edges` in order; `window` in samples (a minute: 2'880'000).

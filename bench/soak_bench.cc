@@ -189,6 +189,10 @@ void soak(const std::string& bin, const Soak& k) {
     // one grid of tone-output steps; the sound never stops for longer than
     // the drill's longest gap.
     const ScheduleDrift d = schedule_drift(watch.edges(), settle * kRate);
+    for (const auto& j : d.jumps)
+      std::fprintf(stderr, "  jump at %.3f s: %+.4f ms\n", j.at_s, j.ms);
+    for (size_t m = 0; m < d.minute_means_ms.size(); ++m)
+      std::fprintf(stderr, "  minute %zu: mean offset %+.4f ms\n", m, d.minute_means_ms[m]);
     const bool stalled = watch.longest_silence_s() > 2;
     report(name + ": dropouts (edges off the schedule of " + std::to_string(d.edges) +
                "; silences over 2 s)",
