@@ -69,7 +69,8 @@ test-sanitize:
 bench: build
 	@./bench/run $(BUILD)
 
-# The long runs: kv37's drill A for SOAK_MINUTES (default 60) through libpulse.
+# The long runs through libpulse: kv37's drill A for SOAK_MINUTES (default 60),
+# then the pile-up with every band effect for half as long.
 SOAK_MINUTES ?= 60
 bench-soak: build
 	@$(BUILD)/bench/soak_bench $(BUILD)/bin . $(SOAK_MINUTES) | grep '^FIGURE'

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/settings_file.h"
 #include "pty_session.h"
 #include "pulse_server.h"
 #include "report.h"
+#include "settings_fixture.h"
 
 namespace kv::bench {
 namespace {
@@ -30,22 +30,6 @@ using namespace std::chrono_literals;
 
 const std::string kMenuTitle = "MODULO PARA PRACTICA Y EMISION DE CODIGO MORSE";
 const std::string kWaitGoal = "<= 0.05 %";
-
-// The delivered settings file with some lines replaced (1-based line numbers).
-void write_settings(const fs::path& source, const fs::path& folder,
-                    const std::vector<std::pair<int, std::string>>& lines) {
-  fs::create_directories(folder);
-  std::ifstream in(source / "data" / "settings.005", std::ios::binary);
-  std::vector<std::string> text;
-  for (std::string line; std::getline(in, line);) text.push_back(line);
-  for (const auto& [n, value] : lines)
-    if (n >= 1 && static_cast<size_t>(n) <= text.size())
-      text[static_cast<size_t>(n - 1)] = value + "\r";
-  std::ofstream out(folder / settings_file_name(), std::ios::binary);
-  for (const auto& line : text) out << line << '\n';
-  fs::copy_file(source / "data" / "KV37.HLP", folder / "KV37.HLP",
-                fs::copy_options::overwrite_existing);
-}
 
 double cpu_share(PtySession& s, double seconds) {
   s.drain_output();

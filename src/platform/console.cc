@@ -10,8 +10,9 @@ namespace kv {
 
 namespace {
 constexpr int kCutHz = 37;  // a cut sounds nothing; any valid frequency does
-// Waits for a key sleep until it comes; this only bounds one sleep.
-constexpr int kLongWaitMs = 60'000;
+// Waits for a key sleep until it comes; this only bounds one sleep. A
+// screen left waiting should not wake for nothing: an hour.
+constexpr int kLongWaitMs = 3'600'000;
 }  // namespace
 
 std::string extended_key(unsigned char scan_code) {

@@ -111,6 +111,42 @@ TEST(ConsoleWait, ZeroWaitsForAKey) {
   EXPECT_EQ(p.console.poll_key(), "k");
 }
 
+// Counts the reads that come back empty: each is the program waking for
+// nothing while it waits.
+struct WakeCountingKeyboard : Keyboard {
+  explicit WakeCountingKeyboard(Keyboard& k) : inner(k) {}
+  std::string read_key(int timeout_ms) override {
+    std::string k = inner.read_key(timeout_ms);
+    if (k.empty()) ++empty_reads;
+    return k;
+  }
+  Keyboard& inner;
+  int empty_reads = 0;
+};
+
+TEST(ConsoleWait, AWaitForAKeyDoesNotWakeWhileNoneComes) {
+  // A screen that waits for a key, left for a quarter of an hour.
+  struct Case {
+    const char* what;
+    void (*wait)(Console&);
+  };
+  const Case cases[] = {
+      {"wait_key", [](Console& c) { c.wait_key(); }},
+      {"a page pause with no end", [](Console& c) { c.wait_seconds_or_key(0); }},
+      {"a pause of an hour", [](Console& c) { c.wait_seconds_or_key(3600); }},
+  };
+  for (const Case& c : cases) {
+    FakePlatform p;
+    WakeCountingKeyboard keys(p.keyboard);
+    Platform platform{p.display, keys, p.tone, p.wall, p.launcher, p.files};
+    Console console(platform);
+    p.keyboard.press_at(seconds(900), "k");
+    c.wait(console);
+    EXPECT_EQ(p.clock.now(), seconds(900)) << c.what;
+    EXPECT_EQ(keys.empty_reads, 0) << c.what;
+  }
+}
+
 TEST(ConsoleLine, EchoEditAndEnter) {
   FakePlatform p;
   p.console.set_caps_lock(true);
