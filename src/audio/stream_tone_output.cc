@@ -48,6 +48,7 @@ StreamToneOutput::~StreamToneOutput() {
 
 bool StreamToneOutput::start(std::string& error) {
   use_lead(profile_);
+  started_at_ = renderer_.position();
   idle_stopped_ = false;
   requests_.clear();
   processed_ = pushed_;
@@ -115,8 +116,7 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   const bool quiet_now =
       stop_when_silent_.load(std::memory_order_acquire) && silent_for >= 0 && renderer_.idle();
   const bool stop =
-      (silent_for >= idle_stop_samples_.load(std::memory_order_relaxed) || quiet_now) && !live &&
-      !renderer_.mix_sounding();
+      (silent_for >= idle_stop_after() || quiet_now) && !live && !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing.
     idle_stopped_ns_ = now;
@@ -124,6 +124,14 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   }
   wake(stop);
   return !stop;
+}
+
+int64_t StreamToneOutput::idle_stop_after() const {
+  // Interactive sound keeps its stream through the pauses of typing; a
+  // stream that has sounded nothing since it started has no typing to wait
+  // for, and stops as soon as any other.
+  if (renderer_.sound_end() <= started_at_) return kIdleStopSamples;
+  return idle_stop_samples_.load(std::memory_order_relaxed);
 }
 
 uint64_t StreamToneOutput::take_requests() {
@@ -274,6 +282,7 @@ bool StreamToneOutput::restart() {
     renderer_ = paced_->take_renderer();
     paced_.reset();
   }
+  started_at_ = renderer_.position();
   publish();
   last_callback_ns_ = steady_ns();
   stop_when_silent_.store(false);

@@ -153,6 +153,8 @@ class StreamToneOutput : public DeviceToneOutput {
   SoundProfile profile_ = SoundProfile::scheduled;
   std::atomic<int64_t> lead_;
   std::atomic<int64_t> idle_stop_samples_{0};  // silence after which the stream stops
+  int64_t started_at_ = 0;                     // where the stream last started, set before it runs
+  int64_t idle_stop_after() const;             // on the audio thread
   // The silence after a start, as the profile needs it.
   int64_t pre_roll(int64_t interactive) const {
     return profile_ == SoundProfile::interactive

@@ -44,7 +44,7 @@ class HeldDevice final : public StreamToneOutput {
         {
           std::lock_guard lock(mu_);
           float buf[48];
-          render(buf, 48, 0);
+          if (!render(buf, 48, 0)) stopped_ = true;
           written_.insert(written_.end(), buf, buf + 48);
         }
         std::this_thread::sleep_for(1ms);
@@ -60,7 +60,7 @@ class HeldDevice final : public StreamToneOutput {
   }
   std::string stream_trouble() override { return ""; }
   double tail_latency_s() override { return 0; }
-  void apply_profile() override {}
+  void apply_profile() override { use_lead(profile()); }
   void request_handed_over(bool) override {
     std::lock_guard lock(mu_);
     std::vector<float> again(ToneRenderer::kRewindSamples);
@@ -72,6 +72,7 @@ class HeldDevice final : public StreamToneOutput {
 
  public:
   int64_t rewritten_at_ = -1;
+  std::atomic<bool> stopped_{false};  // stopped for silence
 
  private:
   std::mutex mu_;
@@ -136,6 +137,29 @@ TEST(StreamToneOutput, CutIsWrittenOverWhatTheDeviceHolds) {
   EXPECT_LT(last, cut_at + ToneRenderer::kCutFallSamples);
   const float sine = static_cast<float>(2 * std::numbers::pi * 700 * 0.5 / 48000);
   EXPECT_LT(largest_step(got), sine + 0.5f * 3.1416f / 96) << "a click at the cut";
+}
+
+// Interactive sound keeps its stream through the pauses of typing, but a
+// stream that has sounded nothing since it started stops after the usual
+// 1.5 s of silence: a screen that waits for typing costs nothing until then.
+TEST(StreamToneOutput, InteractiveKeepsItsStreamOnlyAfterSomethingSounded) {
+  {
+    HeldDevice d;
+    std::string error;
+    ASSERT_TRUE(d.start(error));
+    d.use_profile(SoundProfile::interactive);
+    wait_for_size(d, 48000 * 2);
+    EXPECT_TRUE(d.stopped_) << "nothing sounded, and it ran on";
+  }
+  {
+    HeldDevice d;
+    std::string error;
+    ASSERT_TRUE(d.start(error));
+    d.use_profile(SoundProfile::interactive);
+    d.sound(tone(800, 1));
+    wait_for_size(d, 48000 * 2);
+    EXPECT_FALSE(d.stopped_) << "it stopped inside a typing pause";
+  }
 }
 
 }  // namespace
