@@ -271,7 +271,20 @@ class IdealRuns {
     EXPECT_GE(got_at, 0) << label << ": nothing was recorded";
     if (got_at < 0) return from;
     const int64_t offset = align(got, got_at, ideal_, ideal_at);
-    const Mismatch m = compare(got, offset, ideal_, begin, static_cast<int64_t>(ideal_.size()));
+    // A tone after silence is written over what the server holds from 2 ms
+    // after the sample it plays; a server later than that has played the
+    // old silence over the first samples of the rise. A quarter of a
+    // millisecond of it may be missing (its level there is below -40 dB):
+    // silence or the ideal, nothing else.
+    constexpr int64_t kMayMiss = 12;
+    for (int64_t k = begin; k < begin + kMayMiss; ++k) {
+      const size_t g = static_cast<size_t>(k + offset), i = static_cast<size_t>(k);
+      if (g >= got.size() || i >= ideal_.size()) break;
+      EXPECT_LE(std::fabs(got[g] - ideal_[i]), std::fabs(ideal_[i]) + 3 * kLsb)
+          << label << ": " << k - begin << " samples into the run";
+    }
+    const Mismatch m =
+        compare(got, offset, ideal_, begin + kMayMiss, static_cast<int64_t>(ideal_.size()));
     EXPECT_LE(m.worst, 3 * kLsb) << label << ": differs " << m.at - begin
                                  << " samples into the run by " << m.worst / kLsb << " LSB";
     return offset + end;
