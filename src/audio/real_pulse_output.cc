@@ -38,9 +38,6 @@ constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // cut's 1 ms fall would begin with a step, so a cut leaves more.
 constexpr int64_t kToneMarginUs = 2000, kCutMarginUs = 5000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
-// How often a playing stream asks the server where its read index is, as
-// libpulse's own timer settles on; at once when it starts or plays again.
-constexpr int64_t kTimingEveryNs = 1'500'000'000;
 
 constexpr StreamToneOutput::Timing kTiming{
     480,  // 10 ms: at least twice what one write request asks for
@@ -124,7 +121,7 @@ class PulseOutput final : public StreamToneOutput {
   std::atomic<bool> broken_{false};
   std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
   std::vector<float> rewritten_;  // under the lock
-  int64_t timing_asked_ns_ = 0;   // under the lock
+
   // Watches the live tone's key for edges: the mainloop then writes each
   // over what the server holds.
   LiveKey* watched_ = nullptr;
@@ -156,10 +153,7 @@ void PulseOutput::fill(size_t bytes) {
   if (corked_ || !stream_) return;
   // An edge keyed since the last buffer goes where the listener is first.
   if (LiveKey* key = live(); key && key->edge_waiting()) render_live_now();
-  if (const int64_t now = steady_ns(); now - timing_asked_ns_ >= kTimingEveryNs) {
-    timing_asked_ns_ = now;
-    pa_operation_unref(pa_stream_update_timing_info(stream_, nullptr, nullptr));
-  }
+
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_, &latency, &negative) == 0 && !negative)
@@ -205,7 +199,6 @@ bool PulseOutput::wait_locked(Done done) {
 bool PulseOutput::open_stream(std::string& error) {
   broken_ = false;
   corked_ = false;
-  timing_asked_ns_ = 0;
   loop_ = pa_threaded_mainloop_new();
   if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) {
     error = "no se puede iniciar libpulse";
@@ -247,11 +240,13 @@ bool PulseOutput::open_stream(std::string& error) {
   pa_buffer_attr attr = buffer_attr(asked_, kSpec);
   // The latency asked for is the whole way to the speaker, the sink's part
   // included; timing updates let the write callback say when a sample will
-  // leave. They are asked for while the stream plays (fill()), not by
-  // libpulse's own timer, which goes on asking every 1.5 s while the stream
-  // is corked and wakes a waiting program for nothing.
-  const auto flags =
-      static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING);
+  // leave, and what is written over the server's buffer land where the
+  // listener is. libpulse's own timer asks for them (every 1.5 s even while
+  // the stream is corked, which wakes a waiting program: asking for them
+  // only while the stream plays, every 1.5 s, put the estimate up to 1 ms
+  // late and lost the start of tones written over).
+  const auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
   ready = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
           wait_locked([&] {
             const pa_stream_state_t s = pa_stream_get_state(stream_);
@@ -366,7 +361,6 @@ void PulseOutput::pause_stream() {
 bool PulseOutput::resume_stream(std::string& error) {
   pa_threaded_mainloop_lock(loop_);
   corked_ = false;
-  timing_asked_ns_ = 0;
   pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
   // The server asks again once it has a request's worth of room; the
   // flushed buffer has room now.
