@@ -98,6 +98,10 @@ class PulseOutput final : public StreamToneOutput {
   void live_changed(LiveKey* key) override;
   // Writes the live tone's new edge over what the server holds (lock held).
   void render_live_now();
+  // Writes what `render` renders again of the held samples over them, from
+  // `margin_us` after the one being played (lock held).
+  template <typename Render>
+  void write_over(int64_t margin_us, Render render);
   static void on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
@@ -279,40 +283,35 @@ void PulseOutput::apply_profile() {
   pa_threaded_mainloop_unlock(loop_);
 }
 
-void PulseOutput::request_handed_over(bool cut) {
-  const int64_t margin_us = cut ? kCutMarginUs : kToneMarginUs;
-  pa_threaded_mainloop_lock(loop_);
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (stream_ && !corked_ && !broken_ && pa_stream_get_latency(stream_, &latency, &negative) == 0 &&
-      !negative) {
-    // Everything rendered is written: the server holds the last `latency`
-    // of it, and what it has not played may be written again.
-    const int64_t back = (static_cast<int64_t>(latency) - margin_us) * kSampleHz / 1'000'000;
-    const size_t n =
-        back > 0 ? render_again(back, steady_ns() + margin_us * 1000, rewritten_.data()) : 0;
-    if (n > 0) {
-      const auto bytes = static_cast<int64_t>(n * sizeof(float));
-      pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
-                      PA_SEEK_RELATIVE);
-    }
-  }
-  pa_threaded_mainloop_unlock(loop_);
-}
-
-void PulseOutput::render_live_now() {
+template <typename Render>
+void PulseOutput::write_over(int64_t margin_us, Render render) {
   pa_usec_t latency = 0;
   int negative = 0;
   if (!stream_ || corked_ || broken_ || pa_stream_get_latency(stream_, &latency, &negative) != 0 ||
       negative)
     return;
-  const int64_t back = (static_cast<int64_t>(latency) - kToneMarginUs) * kSampleHz / 1'000'000;
-  const size_t n =
-      back > 0 ? render_live_again(back, steady_ns() + kToneMarginUs * 1000, rewritten_.data()) : 0;
+  // Everything rendered is written: the server holds the last `latency` of
+  // it, and what it has not played may be written again.
+  const int64_t back = (static_cast<int64_t>(latency) - margin_us) * kSampleHz / 1'000'000;
+  const size_t n = back > 0 ? render(back, steady_ns() + margin_us * 1000, rewritten_.data()) : 0;
   if (n == 0) return;
   const auto bytes = static_cast<int64_t>(n * sizeof(float));
   pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
                   PA_SEEK_RELATIVE);
+}
+
+void PulseOutput::request_handed_over(bool cut) {
+  pa_threaded_mainloop_lock(loop_);
+  write_over(cut ? kCutMarginUs : kToneMarginUs, [this](int64_t back, int64_t out_ns, float* out) {
+    return render_again(back, out_ns, out);
+  });
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::render_live_now() {
+  write_over(kToneMarginUs, [this](int64_t back, int64_t out_ns, float* out) {
+    return render_live_again(back, out_ns, out);
+  });
 }
 
 void PulseOutput::on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self) {

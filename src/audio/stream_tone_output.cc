@@ -35,7 +35,6 @@ int64_t steady_ns() {
 StreamToneOutput::StreamToneOutput(Timing timing, RenderMix* mix)
     : timing_(timing), lead_(timing.scheduled_lead_samples), renderer_(mix) {
   static_assert(kKept > ToneRenderer::kRewindSamples && (kKept & (kKept - 1)) == 0);
-  if (!mix) kept_voice_.assign(kKept, 0.0f);
   kept_base_.assign(kKept, 0.0f);
   kept_heard_.assign(kKept, 0.0f);
   use_lead(profile_);
@@ -93,15 +92,10 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   const uint64_t took = take_requests();
   const int64_t first = renderer_.position();
   LiveKey* live = live_.load(std::memory_order_acquire);
-  if (kept_voice_.empty()) {
-    renderer_.render(out, frames);
-    keep(nullptr, out, nullptr, first, frames);
-  } else {
-    renderer_.render_voice(out, frames);
-    keep(out, out, nullptr, first, frames);
-  }
+  renderer_.render(out, frames);
+  keep(out, nullptr, first, frames);
   if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
-  keep(nullptr, nullptr, out, first, frames);
+  keep(nullptr, out, first, frames);
   const int64_t at = watch_start_ - first;
   if (at >= 0 && at < static_cast<int64_t>(frames)) {
     watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
@@ -147,11 +141,9 @@ uint64_t StreamToneOutput::take_requests() {
   return took;
 }
 
-void StreamToneOutput::keep(const float* voice, const float* base, const float* heard,
-                            int64_t first, size_t frames) {
+void StreamToneOutput::keep(const float* base, const float* heard, int64_t first, size_t frames) {
   for (size_t i = 0; i < frames; ++i) {
     const size_t at = static_cast<size_t>(first + static_cast<int64_t>(i)) & (kKept - 1);
-    if (voice) kept_voice_[at] = voice[i];
     if (base) kept_base_[at] = base[i];
     if (heard) kept_heard_[at] = heard[i];
   }
@@ -168,14 +160,14 @@ size_t StreamToneOutput::render_live_again(int64_t back, int64_t first_out_ns, f
   for (size_t i = 0; i < n; ++i)
     out[i] = kept_base_[static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1)];
   key->mix(out, n, LiveKey::Timeline{from, first_out_ns, false, steady_ns(), true});
-  keep(nullptr, nullptr, out, from, n);
+  keep(nullptr, out, from, n);
   return n;
 }
 
 size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out) {
   const int64_t end = renderer_.position();
   const int64_t from = std::max(end - back, renderer_.rewind_floor());
-  if (kept_voice_.empty() || idle_stopped_.load(std::memory_order_acquire) || from >= end) return 0;
+  if (renderer_.mix() || idle_stopped_.load(std::memory_order_acquire) || from >= end) return 0;
   ToneRequest request;
   if (!requests_.peek(request)) return 0;
   // Only what would change what is already rendered: a cut, or a tone that
@@ -196,9 +188,8 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
   // What the live tone added stays as it was heard.
   for (size_t i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1);
-    const float heard = kept_heard_[at] - kept_voice_[at] + out[i];
+    const float heard = kept_heard_[at] - kept_base_[at] + out[i];
     kept_base_[at] = out[i];
-    kept_voice_[at] = out[i];
     kept_heard_[at] = heard;
     out[i] = heard;
   }

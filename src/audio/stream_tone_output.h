@@ -142,10 +142,9 @@ class StreamToneOutput : public DeviceToneOutput {
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
   // Takes what was handed over into the renderer; how many requests.
   uint64_t take_requests();
-  // Keeps what was rendered (each may be null): the tones alone, all but
-  // the live tone, and what was heard.
-  void keep(const float* voice, const float* base, const float* heard, int64_t first,
-            size_t frames);
+  // Keeps what was rendered (either may be null): all but the live tone
+  // (the tones alone when there is no mix), and what was heard.
+  void keep(const float* base, const float* heard, int64_t first, size_t frames);
   void publish();
   void wake(bool stopping);
 
@@ -166,10 +165,10 @@ class StreamToneOutput : public DeviceToneOutput {
 
   ToneRenderer renderer_;  // the callback's while the stream runs
   // The last samples rendered by sample number modulo their size, to render
-  // them again: the tones alone (only without a mix), all but the live
-  // tone, and what was heard.
+  // them again: all but the live tone (without a mix, the tones alone), and
+  // what was heard.
   static constexpr size_t kKept = 16384;  // more than ToneRenderer::kRewindSamples
-  std::vector<float> kept_voice_, kept_base_, kept_heard_;
+  std::vector<float> kept_base_, kept_heard_;
   SpscQueue<ToneRequest, 16> requests_;
   uint64_t pushed_ = 0;  // requests handed over, program thread only
   std::atomic<uint64_t> processed_{0};
