@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pty_session.h"
@@ -178,7 +179,8 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
        0.05},
   };
   std::vector<Screen> all = screens;
-  for (const char* output : {"pulse", "portaudio"}) {
+  for (const auto& [output, goal, limit] :
+       {std::tuple{"pulse", "<= 0.25 %", 0.25}, std::tuple{"portaudio", "<= 0.5 %", 0.5}}) {
     all.push_back({std::string("cpu kv37 sounding the random series at 30 WPM [") + output + "]",
                    "kv37",
                    wpm30.string(),
@@ -186,8 +188,8 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
                    "A",
                    "PPM",
                    kMenuTitle,
-                   "<= 1.2 %",
-                   1.2,
+                   goal,
+                   limit,
                    {std::string("KV_SOUND=") + output}});
   }
   for (const auto& w : all) measure(bin, w, seconds);

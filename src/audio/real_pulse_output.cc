@@ -20,16 +20,17 @@ namespace {
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
 // part of it: on the null sink the interactive setting left 8.5 ms in our
 // buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
-// Scheduled sound asks for the same: with 50 ms and 20 ms requests (a third
-// less CPU) a drill runs that much further ahead of the listener, so its
-// echo of a character comes before the character is heard, and its Escape,
-// which lets the character in progress end, lets a later one sound than the
-// one heard.
+// Scheduled sound without a mix asks for far more, so that the server wakes
+// us a few times a second: the program still runs only a lead ahead of the
+// listener, each request written over the silence the server holds (see
+// StreamToneOutput's following of the listener). With a mix it cannot be,
+// and takes the interactive buffers.
 struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
+  bool operator==(const Buffers&) const = default;
 };
 constexpr Buffers kInteractive{12000, 5000};
-constexpr Buffers kScheduled = kInteractive;
+constexpr Buffers kScheduled{150000, 50000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // A cut or a new tone is written over what the server holds from this far
 // after the sample being played: time for the write to reach the server
@@ -37,6 +38,10 @@ constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // later still, a tone loses the first of its 5 ms rise, nothing heard; a
 // cut's 1 ms fall would begin with a step, so a cut leaves more.
 constexpr int64_t kToneMarginUs = 2000, kCutMarginUs = 5000;
+// Following the listener, a write carries the whole rest of a large buffer,
+// and a sink rewinds that far to take it: more time. A drill's tone after a
+// pause loses nothing by starting 8 ms after the listener.
+constexpr int64_t kFollowMarginUs = 8000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
 
 constexpr StreamToneOutput::Timing kTiming{
@@ -46,15 +51,20 @@ constexpr StreamToneOutput::Timing kTiming{
     // milliseconds can come out twice. Silence there loses nothing.
     2880,  // 60 ms
     480,
-    480,  // the scheduled profile's buffers are the interactive ones (above)
+    // Scheduled: 20 ms, the program waiting for the listener, so that a
+    // request is written over what the server holds well before it starts.
+    960,
     // 120 ms before the first tone of a new or restarted stream: a sound
     // server just restarted rewinds that far to mix the new stream in, and
     // would otherwise eat the start of the first tone back.
     5760,
 };
 
-pa_buffer_attr buffer_attr(SoundProfile profile, const pa_sample_spec& spec) {
-  const Buffers& b = profile == SoundProfile::interactive ? kInteractive : kScheduled;
+const Buffers& buffers(SoundProfile profile, bool mix) {
+  return profile == SoundProfile::interactive || mix ? kInteractive : kScheduled;
+}
+
+pa_buffer_attr buffer_attr(const Buffers& b, const pa_sample_spec& spec) {
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(b.target_latency_us, &spec));
@@ -75,7 +85,11 @@ int64_t steady_ns() {
 class PulseOutput final : public StreamToneOutput {
  public:
   explicit PulseOutput(RenderMix* mix)
-      : StreamToneOutput(kTiming, mix), rewritten_(ToneRenderer::kRewindSamples) {}
+      : StreamToneOutput(kTiming, mix),
+        mix_(mix != nullptr),
+        rewritten_(ToneRenderer::kRewindSamples) {
+    follow_listener_when_scheduled(!mix_);
+  }
   ~PulseOutput() override { close_stream(true); }
 
   bool server_answered() const { return server_answered_; }
@@ -90,7 +104,7 @@ class PulseOutput final : public StreamToneOutput {
   }
   double tail_latency_s() override {
     // The server's report lags behind a stream just made: no less than asked.
-    const Buffers& b = profile() == SoundProfile::interactive ? kInteractive : kScheduled;
+    const Buffers& b = buffers(profile(), mix_);
     return static_cast<double>(std::max<int64_t>(tail_us_.load(), b.target_latency_us)) / 1e6;
   }
   void apply_profile() override;
@@ -114,16 +128,25 @@ class PulseOutput final : public StreamToneOutput {
   static void on_stream_state(pa_stream* s, void* self);
   static void on_write(pa_stream* s, size_t bytes, void* self);
   static void on_buffers_set(pa_stream* s, int success, void* self);
+  static void on_timing(pa_stream* s, int success, void* self);
+  static void on_latency(pa_stream* s, void* self);
+  // Takes the server's latest report of its latency as where the listener
+  // is (lock held); false when there is none to trust.
+  bool refresh_heard();
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   bool server_answered_ = false;
+  const bool mix_;
   bool corked_ = false;  // under the mainloop lock
   SoundProfile asked_ =
       SoundProfile::scheduled;  // the latest profile asked of the server, under the lock
   std::atomic<bool> broken_{false};
   std::atomic<int64_t> latency_us_{static_cast<int64_t>(kTargetLatencyUs)};
+  // Under the lock: from a change of sizes until the server has reported in
+  // the new ones, or the stream has started again.
+  bool buffers_changing_ = false;
   std::vector<float> rewritten_;  // under the lock
 
   // Watches the live tone's key for edges: the mainloop then writes each
@@ -158,19 +181,21 @@ void PulseOutput::fill(size_t bytes) {
   // An edge keyed since the last buffer goes where the listener is first.
   if (LiveKey* key = live(); key && key->edge_waiting()) render_live_now();
 
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_, &latency, &negative) == 0 && !negative)
-    latency_us_.store(static_cast<int64_t>(latency), std::memory_order_relaxed);
-  // Where the first sample written now will leave the server.
-  int64_t out_ns = steady_ns() + latency_us_.load(std::memory_order_relaxed) * 1000;
+  // Where the first sample written now will leave the server: by its
+  // latest report, or after a start, before the first, a guess that no one
+  // follows.
+  refresh_heard();
+  int64_t at = 0, at_ns = 0;
+  const bool exact = heard_anchor(at, at_ns);
+  int64_t out_ns = exact ? at_ns + (rendered_to() - at) * 1'000'000'000 / kSampleHz
+                         : steady_ns() + latency_us_.load(std::memory_order_relaxed) * 1000;
   size_t frames_left = bytes / sizeof(float);
   while (frames_left > 0) {
     void* data = nullptr;
     size_t got = frames_left * sizeof(float);
     if (pa_stream_begin_write(stream_, &data, &got) < 0 || !data) return;
     const size_t frames = std::min(frames_left, got / sizeof(float));
-    const bool go_on = render(static_cast<float*>(data), frames, out_ns);
+    const bool go_on = render(static_cast<float*>(data), frames, out_ns, exact);
     pa_stream_write(stream_, data, frames * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
     frames_left -= frames;
     out_ns += static_cast<int64_t>(frames) * 1'000'000'000 / kSampleHz;
@@ -203,6 +228,9 @@ bool PulseOutput::wait_locked(Done done) {
 bool PulseOutput::open_stream(std::string& error) {
   broken_ = false;
   corked_ = false;
+  buffers_changing_ = false;
+  forget_heard();
+  latency_us_ = static_cast<int64_t>(buffers(profile(), mix_).target_latency_us);
   loop_ = pa_threaded_mainloop_new();
   if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) {
     error = "no se puede iniciar libpulse";
@@ -240,8 +268,9 @@ bool PulseOutput::open_stream(std::string& error) {
   }
   pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
   pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
+  pa_stream_set_latency_update_callback(stream_, &PulseOutput::on_latency, this);
   asked_ = profile();
-  pa_buffer_attr attr = buffer_attr(asked_, kSpec);
+  pa_buffer_attr attr = buffer_attr(buffers(asked_, mix_), kSpec);
   // The latency asked for is the whole way to the speaker, the sink's part
   // included; timing updates let the write callback say when a sample will
   // leave, and what is written over the server's buffer land where the
@@ -264,36 +293,66 @@ bool PulseOutput::open_stream(std::string& error) {
 
 void PulseOutput::apply_profile() {
   pa_threaded_mainloop_lock(loop_);
+  const bool same = buffers(asked_, mix_) == buffers(profile(), mix_);
   asked_ = profile();
-  // Both profiles on the same buffers: nothing to ask of the server, and no
-  // held silence to drop (it may be the pre-roll a new stream needs).
-  constexpr bool kSameBuffers = kScheduled.target_latency_us == kInteractive.target_latency_us &&
-                                kScheduled.min_request_us == kInteractive.min_request_us;
-  if (kSameBuffers) {
+  // The same buffers: nothing to ask of the server, and no held silence to
+  // drop (it may be the pre-roll a new stream needs).
+  if (same) {
     use_lead(asked_);
   } else if (stream_) {
-    const pa_buffer_attr attr = buffer_attr(asked_, kSpec);
+    const pa_buffer_attr attr = buffer_attr(buffers(asked_, mix_), kSpec);
+    buffers_changing_ = true;
     pa_operation_unref(
         pa_stream_set_buffer_attr(stream_, &attr, &PulseOutput::on_buffers_set, this));
-    // Silence held for larger buffers would only delay the next tone: dropped.
+    // What the server reports of its latency while it changes its buffers
+    // (and the sink's) is not followed, nor written over, until it reports
+    // in the new sizes.
+    // Silence held for larger buffers would only delay the next tone:
+    // dropped, and the listener is then where the next write begins.
     const int64_t held = latency_us_.load() * kSampleHz / 1'000'000;
-    if (asked_ == SoundProfile::interactive && !corked_ && only_silence_beyond(held))
+    if (asked_ == SoundProfile::interactive && !corked_ && only_silence_beyond(held)) {
       pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+      dropped_held();
+    }
   }
   pa_threaded_mainloop_unlock(loop_);
 }
 
-template <typename Render>
-void PulseOutput::write_over(int64_t margin_us, Render render) {
+bool PulseOutput::refresh_heard() {
   pa_usec_t latency = 0;
   int negative = 0;
-  if (!stream_ || corked_ || broken_ || pa_stream_get_latency(stream_, &latency, &negative) != 0 ||
+  // While it changes its buffers the server's report lags behind; the
+  // listener is then where the last report puts it.
+  if (!stream_ || corked_ || broken_ || buffers_changing_) return false;
+  // A report taken before the stream began to play has the listener stand
+  // still where it was then.
+  const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+  if (!info || !info->playing || pa_stream_get_latency(stream_, &latency, &negative) != 0 ||
       negative)
-    return;
-  // Everything rendered is written: the server holds the last `latency` of
-  // it, and what it has not played may be written again.
-  const int64_t back = (static_cast<int64_t>(latency) - margin_us) * kSampleHz / 1'000'000;
-  const size_t n = back > 0 ? render(back, steady_ns() + margin_us * 1000, rewritten_.data()) : 0;
+    return false;
+  latency_us_.store(static_cast<int64_t>(latency), std::memory_order_relaxed);
+  // Everything rendered is written: its first sample not yet rendered
+  // leaves after the whole latency.
+  publish_heard(rendered_to(), steady_ns() + static_cast<int64_t>(latency) * 1000);
+  return true;
+}
+
+void PulseOutput::on_latency(pa_stream*, void* self) {
+  static_cast<PulseOutput*>(self)->refresh_heard();
+}
+
+template <typename Render>
+void PulseOutput::write_over(int64_t margin_us, Render render) {
+  if (!stream_ || corked_ || broken_) return;
+  refresh_heard();
+  int64_t at = 0, at_ns = 0;
+  if (!heard_anchor(at, at_ns)) return;
+  // What the server has not played may be written again, from `margin_us`
+  // after the sample it plays now.
+  const int64_t out_ns = steady_ns() + margin_us * 1000;
+  const int64_t from = at + (out_ns - at_ns) * kSampleHz / 1'000'000'000;
+  const int64_t back = rendered_to() - from;
+  const size_t n = back > 0 ? render(back, out_ns, rewritten_.data()) : 0;
   if (n == 0) return;
   const auto bytes = static_cast<int64_t>(n * sizeof(float));
   pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
@@ -302,7 +361,8 @@ void PulseOutput::write_over(int64_t margin_us, Render render) {
 
 void PulseOutput::request_handed_over(bool cut) {
   pa_threaded_mainloop_lock(loop_);
-  write_over(cut ? kCutMarginUs : kToneMarginUs, [this](int64_t back, int64_t out_ns, float* out) {
+  const int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
+  write_over(margin, [this](int64_t back, int64_t out_ns, float* out) {
     return render_again(back, out_ns, out);
   });
   pa_threaded_mainloop_unlock(loop_);
@@ -344,9 +404,21 @@ void PulseOutput::live_changed(LiveKey* key) {
 }
 
 void PulseOutput::on_buffers_set(pa_stream*, int, void* self) {
-  // The server asks for the new request sizes from now on.
+  // The server asks for the new request sizes from now on; what it holds
+  // and its latency are known again once the stream has started anew.
   auto* me = static_cast<PulseOutput*>(self);
+  me->latency_us_.store(static_cast<int64_t>(buffers(me->asked_, me->mix_).target_latency_us));
   me->use_lead(me->asked_);
+  if (me->stream_)
+    pa_operation_unref(pa_stream_update_timing_info(me->stream_, &PulseOutput::on_timing, self));
+}
+
+void PulseOutput::on_timing(pa_stream*, int success, void* self) {
+  // Reported in the new sizes: to be followed and written over again.
+  if (!success) return;
+  auto* me = static_cast<PulseOutput*>(self);
+  me->buffers_changing_ = false;
+  me->refresh_heard();
 }
 
 void PulseOutput::pause_stream() {
@@ -360,6 +432,7 @@ void PulseOutput::pause_stream() {
 bool PulseOutput::resume_stream(std::string& error) {
   pa_threaded_mainloop_lock(loop_);
   corked_ = false;
+  buffers_changing_ = false;  // stopped and flushed: started again in the sizes asked
   pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
   // The server asks again once it has a request's worth of room; the
   // flushed buffer has room now.
@@ -382,6 +455,7 @@ void PulseOutput::close_stream(bool abandon) {
       pa_threaded_mainloop_lock(loop_);
     }
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);

@@ -80,7 +80,7 @@ void StreamToneOutput::wake(bool stopping) {
     ::sem_post(&wake_);
 }
 
-bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
+bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, bool exact) {
   thread_local const pid_t this_thread = this_thread_id();
   if (audio_thread_.load(std::memory_order_relaxed) != this_thread)
     audio_thread_.store(this_thread, std::memory_order_relaxed);
@@ -91,13 +91,15 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   const int64_t now = steady_ns();
   const uint64_t took = take_requests();
   const int64_t first = renderer_.position();
+  if (exact && first_out_ns > 0) publish_heard(first, first_out_ns);
   LiveKey* live = live_.load(std::memory_order_acquire);
   renderer_.render(out, frames);
   keep(out, nullptr, first, frames);
   if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
   keep(nullptr, out, first, frames);
   const int64_t at = watch_start_ - first;
-  if (at >= 0 && at < static_cast<int64_t>(frames)) {
+  // Without a fresh report its time waits for one (publish_heard).
+  if (exact && at >= 0 && at < static_cast<int64_t>(frames)) {
     watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
     watch_start_ = -1;
   }
@@ -112,8 +114,13 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns) {
   const bool stop =
       (silent_for >= idle_stop_after() || quiet_now) && !live && !renderer_.mix_sounding();
   if (stop) {
-    // What this buffer holds is silence: dropping it loses nothing.
-    idle_stopped_ns_ = now;
+    // What this buffer holds is silence: dropping it loses nothing. The
+    // clock takes over the schedule where the listener would have reached
+    // the end of it: with large buffers that is well after now.
+    idle_stopped_ns_ = follows_listener() && exact && first_out_ns > 0
+                           ? first_out_ns + static_cast<int64_t>(frames) * 1'000'000'000 / kSampleHz
+                           : now;
+    forget_heard();  // a stopped stream reports nothing
     idle_stopped_.store(true, std::memory_order_release);
   }
   wake(stop);
@@ -168,40 +175,81 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
   const int64_t end = renderer_.position();
   const int64_t from = std::max(end - back, renderer_.rewind_floor());
   if (renderer_.mix() || idle_stopped_.load(std::memory_order_acquire) || from >= end) return 0;
+  // Further back than the renderer keeps: from its floor, which leaves later.
+  first_out_ns += (from - (end - back)) * 1'000'000'000 / kSampleHz;
   ToneRequest request;
   if (!requests_.peek(request)) return 0;
   // Only what would change what is already rendered: a cut, or a tone that
-  // would otherwise wait for the end of the silence rendered ahead.
+  // would otherwise wait for the end of the silence rendered ahead; while
+  // following the listener, every request, each in its place.
   const bool cut = request.ticks == 0.0f;
-  if (!cut &&
+  const bool follow = follows_listener();
+  if (!cut && !follow &&
       !(ToneRenderer::audible(request) && renderer_.starts_run() && renderer_.sound_end() <= from))
     return 0;
   requests_.pop(request);
-  renderer_.rewind_to(from);
-  const int64_t start = cut ? renderer_.cut_unheard() : renderer_.submit(request);
+  publish_heard(from, first_out_ns);
+  int64_t again = from;  // the first sample rendered again
+  int64_t start = 0;
+  if (cut) {
+    renderer_.rewind_to(from);
+    start = renderer_.cut_unheard();
+  } else if (follow) {
+    again = renderer_.rewind_for(request, from);
+    start = renderer_.submit(request);
+  } else {
+    renderer_.rewind_to(from);
+    start = renderer_.submit(request);
+  }
   watch_start_ = renderer_.latest_onset();
   watch_output_ns_.store(0, std::memory_order_relaxed);
   last_start_.store(start, std::memory_order_relaxed);
   const uint64_t took = 1 + take_requests();
-  const auto n = static_cast<size_t>(end - from);
+  const auto n = static_cast<size_t>(end - again);
   renderer_.render_voice(out, n);
   // What the live tone added stays as it was heard.
   for (size_t i = 0; i < n; ++i) {
-    const size_t at = static_cast<size_t>(from + static_cast<int64_t>(i)) & (kKept - 1);
+    const size_t at = static_cast<size_t>(again + static_cast<int64_t>(i)) & (kKept - 1);
     const float heard = kept_heard_[at] - kept_base_[at] + out[i];
     kept_base_[at] = out[i];
     kept_heard_[at] = heard;
     out[i] = heard;
   }
-  const int64_t at = watch_start_ - from;
-  if (at >= 0 && at < static_cast<int64_t>(n)) {
-    watch_output_ns_.store(first_out_ns + at * 1'000'000'000 / kSampleHz);
+  if (watch_start_ >= again && watch_start_ < end) {
+    watch_output_ns_.store(first_out_ns + (watch_start_ - from) * 1'000'000'000 / kSampleHz);
     watch_start_ = -1;
   }
   publish();
   processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   wake(false);
   return n;
+}
+
+void StreamToneOutput::publish_heard(int64_t sample, int64_t ns) {
+  const uint32_t seq = heard_seq_.load(std::memory_order_relaxed);
+  heard_seq_.store(seq + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  heard_sample_.store(sample, std::memory_order_relaxed);
+  heard_ns_.store(ns, std::memory_order_relaxed);
+  heard_seq_.store(seq + 2, std::memory_order_release);
+  heard_known_.store(true, std::memory_order_release);
+  // A request rendered while the device had not reported: its time now.
+  if (watch_start_ >= 0 && watch_start_ < renderer_.position()) {
+    watch_output_ns_.store(ns + (watch_start_ - sample) * 1'000'000'000 / kSampleHz);
+    watch_start_ = -1;
+  }
+}
+
+bool StreamToneOutput::heard_anchor(int64_t& sample, int64_t& ns) const {
+  for (;;) {
+    if (!heard_known_.load(std::memory_order_acquire)) return false;
+    const uint32_t seq = heard_seq_.load(std::memory_order_acquire);
+    if (seq & 1) continue;
+    sample = heard_sample_.load(std::memory_order_relaxed);
+    ns = heard_ns_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (heard_seq_.load(std::memory_order_relaxed) == seq) return true;
+  }
 }
 
 template <typename Done>
@@ -302,6 +350,32 @@ bool StreamToneOutput::wait_until(int64_t sample) {
   }
 }
 
+bool StreamToneOutput::wait_heard(int64_t sample, bool* followed) {
+  for (;;) {
+    settle();
+    int64_t at = 0, at_ns = 0;
+    if (followed) *followed = false;
+    // Just started, the device reports within a few milliseconds.
+    for (int i = 0; i < 200 && !paced_ && follows_listener() && !heard_anchor(at, at_ns); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (paced_ || !follows_listener() || !heard_anchor(at, at_ns)) return wait_until(sample);
+    if (followed) *followed = true;
+    const int64_t due = at_ns + (sample - at) * 1'000'000'000 / kSampleHz;
+    const int64_t now = steady_ns();
+    if (now >= due) return true;
+    // On the clock: the device's callback need not wake this thread.
+    const int64_t until = std::min(due, now + kWaitSliceNs);
+    const timespec deadline{static_cast<time_t>(until / 1'000'000'000),
+                            static_cast<long>(until % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    if (!healthy()) {
+      close_stream(true);
+      return false;
+    }
+  }
+}
+
 void StreamToneOutput::promote_audio_thread() {
   const pid_t thread = audio_thread_.load(std::memory_order_relaxed);
   if (thread == 0 || thread == realtime_thread_) return;
@@ -325,7 +399,7 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     paced_.reset();
     ++pushed_;  // counted as handed over, or the next request would not wait for its turn
     const int64_t start = submit_here(request);
-    if (restart()) wait_until(start - lead_.load());
+    if (restart()) wait_heard(start - lead_.load());
     return;
   }
   while (!requests_.push(request)) {
@@ -333,14 +407,15 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ++pushed_;
-  if (audible || request.ticks == 0.0f) request_handed_over(request.ticks == 0.0f);
+  if (audible || request.ticks == 0.0f || follows_listener())
+    request_handed_over(request.ticks == 0.0f);
   if (!await(INT64_MAX, pushed_,
              [&] { return processed_.load(std::memory_order_acquire) >= pushed_; }))
     return;
   settle();  // it may have stopped for silence before taking the request
   const int64_t start = last_start_.load();
   if (paced_ && audible && !restart()) return;
-  wait_until(start - lead_.load());
+  wait_heard(start - lead_.load());
 }
 
 void StreamToneOutput::drain() {
@@ -349,6 +424,14 @@ void StreamToneOutput::drain() {
   if (paced_) {
     paced_->drain();
     return;
+  }
+  if (follows_listener()) {
+    bool followed = false;
+    if (!wait_heard(end_.load(), &followed) || paced_) return;
+    if (followed) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return;
+    }
   }
   if (!wait_until(end_.load()) || paced_) return;
   // The last samples are rendered; let them come out of the device (its
@@ -392,6 +475,7 @@ void StreamToneOutput::attach_live(LiveKey* key) {
 void StreamToneOutput::use_lead(SoundProfile p) {
   const bool interactive = p == SoundProfile::interactive;
   lead_.store(interactive ? timing_.lead_samples : timing_.scheduled_lead_samples);
+  follows_.store(!interactive && can_follow_, std::memory_order_release);
   idle_stop_samples_.store(interactive ? kInteractiveIdleStopSamples : kIdleStopSamples);
 }
 

@@ -4,6 +4,10 @@
 // semaphore the callback posts; the callback owns the renderer while the
 // stream runs, and takes no lock and allocates nothing.
 //
+// A device that can write again what it holds may hold far more than the
+// program runs ahead: in the scheduled profile the program then follows the
+// listener (follow_listener_when_scheduled).
+//
 // After a while of silence the stream stops, so a waiting program costs no
 // callbacks: silent requests are then paced on the clock, and the next
 // audible request starts the stream again after a short pre-roll.
@@ -80,19 +84,23 @@ class StreamToneOutput : public DeviceToneOutput {
 
   // On the audio thread: takes the requests handed over, writes the next
   // `frames` samples, of which the first leaves the device at
-  // `first_out_ns` on the steady clock. False once only silence has been
-  // left long enough to stop; the samples are then zeros until resumed.
-  bool render(float* out, size_t frames, int64_t first_out_ns);
+  // `first_out_ns` on the steady clock (`exact`: by a fresh report of the
+  // device, which the program may then follow). False once only silence has
+  // been left long enough to stop; the samples are then zeros until resumed.
+  bool render(float* out, size_t frames, int64_t first_out_ns, bool exact = true);
 
   // On the audio thread, or wherever the derived class keeps it from
   // running: renders again the last `back` samples rendered, which the
   // device has yet to play (the first of them leaves at `first_out_ns`),
   // when a request handed over since the last render() would have them
   // change: a cut (as the listener hears it there) or a tone after silence
-  // (which then starts there, not a buffer later). Writes them to `out`
-  // (room for ToneRenderer::kRewindSamples) and returns how many; 0 when
-  // none change, the requests then taken as render() takes them. Only for
-  // tones alone: a band's mix cannot be laid over them again as it was.
+  // (which then starts there, not a buffer later); while following the
+  // listener (below), any request, which then falls where the schedule
+  // puts it. Writes the last samples rendered again to `out` (room for
+  // ToneRenderer::kRewindSamples) and returns how many; 0 when none change,
+  // the requests then taken as render() takes them (while following, taken
+  // now). Only for tones alone: a band's mix cannot be laid over them again
+  // as it was.
   size_t render_again(int64_t back, int64_t first_out_ns, float* out);
   // The same for the live tone: when an edge was keyed since the last
   // render(), renders the last `back` samples again with it (the rest of
@@ -103,6 +111,26 @@ class StreamToneOutput : public DeviceToneOutput {
   LiveKey* live() const { return live_.load(std::memory_order_acquire); }
   // The live tone changed (program thread, the stream's callback excluded).
   virtual void live_changed(LiveKey* /*key*/) {}
+
+  // A device whose held samples can be written again (render_again) may
+  // hold far more than the program runs ahead: in the scheduled profile the
+  // program then waits for the listener, by the device's own report of when
+  // samples leave, not for the renderer, and every request is written over
+  // what the device holds at its place in the schedule. So the device's
+  // buffers can be large while the screens and keys stay with what is heard.
+  void follow_listener_when_scheduled(bool on) {
+    can_follow_ = on;
+    use_lead(profile_);
+  }
+  bool follows_listener() const { return follows_.load(std::memory_order_acquire); }
+  // Where the listener is, by the device's latest report: sample `sample`
+  // leaves at `ns` (CLOCK_MONOTONIC). Set with the renderer's exclusion
+  // held; any thread reads it. A stream that stops forgets it.
+  void publish_heard(int64_t sample, int64_t ns);
+  bool heard_anchor(int64_t& sample, int64_t& ns) const;
+  void forget_heard() { heard_known_.store(false, std::memory_order_release); }
+  // The next sample render() writes (with the renderer's exclusion held).
+  int64_t rendered_to() const { return renderer_.position(); }
 
   // Whether the stream asked to stop for silence (for the derived class).
   bool stopping_for_silence() const { return idle_stopped_.load(std::memory_order_acquire); }
@@ -116,17 +144,26 @@ class StreamToneOutput : public DeviceToneOutput {
   // The profile changed while the stream is open (program thread). The
   // stream calls use_lead() once its buffers fit the new profile.
   virtual void apply_profile() = 0;
-  // Asks the callback to stop as for silence as soon as nothing but silence
-  // is left to render (a stream to be made again for a new profile).
-  void stop_when_silent() { stop_when_silent_.store(true, std::memory_order_release); }
-  // The lead the stream's buffers need from now on; any thread.
-  void use_lead(SoundProfile p);
   // True while nothing audible is left to play beyond what the device holds
   // for `held_samples` (with the renderer's owner's exclusion held).
   bool only_silence_beyond(int64_t held_samples) const {
     return renderer_.sound_end() <= renderer_.position() - held_samples &&
            !renderer_.mix_sounding();
   }
+
+  // The device dropped what it held and starts again from the next sample
+  // written (with the renderer's owner's exclusion held): the next tone
+  // waits the pre-roll of a restart.
+  void dropped_held() {
+    renderer_.hold_until(renderer_.position() + pre_roll(timing_.restart_pre_roll));
+    forget_heard();
+  }
+
+  // Asks the callback to stop as for silence as soon as nothing but silence
+  // is left to render (a stream to be made again for a new profile).
+  void stop_when_silent() { stop_when_silent_.store(true, std::memory_order_release); }
+  // The lead the stream's buffers need from now on; any thread.
+  void use_lead(SoundProfile p);
 
  private:
   // Waits until `done()` holds, the callback stopped for silence, or the
@@ -137,6 +174,9 @@ class StreamToneOutput : public DeviceToneOutput {
   bool await(int64_t position, uint64_t processed, Done done);
   bool healthy();
   bool wait_until(int64_t sample);
+  // Waits until the listener reaches `sample`, by the latest report of when
+  // a sample leaves; as wait_until() when there is none (`followed` false).
+  bool wait_heard(int64_t sample, bool* followed = nullptr);
   void settle();
   bool restart();
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
@@ -151,6 +191,11 @@ class StreamToneOutput : public DeviceToneOutput {
   const Timing timing_;
   SoundProfile profile_ = SoundProfile::scheduled;
   std::atomic<int64_t> lead_;
+  bool can_follow_ = false;
+  std::atomic<bool> follows_{false};
+  std::atomic<uint32_t> heard_seq_{0};  // odd while being written
+  std::atomic<int64_t> heard_sample_{0}, heard_ns_{0};
+  std::atomic<bool> heard_known_{false};
   std::atomic<int64_t> idle_stop_samples_{0};  // silence after which the stream stops
   int64_t started_at_ = 0;                     // where the stream last started, set before it runs
   int64_t idle_stop_after() const;             // on the audio thread

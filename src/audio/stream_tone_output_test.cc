@@ -20,12 +20,23 @@ using namespace std::chrono_literals;
 // A device that holds the last `kHeld` samples written unplayed and lets
 // them be written again, as a sound server does: its callback runs on a
 // thread of its own, a millisecond of samples at a time, and never while
-// what was handed over is written again.
+// what was handed over is written again. Following the listener, it plays
+// on the steady clock from its start and says when each sample leaves, and
+// holds `kHeldFollowing`, as a sound server with large buffers does.
 class HeldDevice final : public StreamToneOutput {
  public:
-  static constexpr int64_t kHeld = 2400;  // 50 ms
-  HeldDevice() : StreamToneOutput({480, 0, 0, 480, 0}, nullptr) {}
+  static constexpr int64_t kHeld = 2400;           // 50 ms
+  static constexpr int64_t kHeldFollowing = 7200;  // 150 ms
+  static constexpr int64_t kFollowingLead = 2400;  // time enough on a busy machine
+  static constexpr int64_t kMargin = 96;           // written again from 2 ms after the listener
+  explicit HeldDevice(bool follow = false)
+      : StreamToneOutput({480, 0, 0, follow ? kFollowingLead : 480, 0}, nullptr), follow_(follow) {
+    follow_listener_when_scheduled(follow);
+  }
   ~HeldDevice() override { close_stream(true); }
+
+  // The sample the listener hears now (following only).
+  int64_t listener() const { return (now_ns() - t0_) * 48 / 1'000'000; }
 
   std::vector<float> written() {
     std::lock_guard lock(mu_);
@@ -37,15 +48,25 @@ class HeldDevice final : public StreamToneOutput {
   }
 
  private:
+  static int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  int64_t leaves_ns(int64_t sample) const { return t0_ + sample * 1'000'000 / 48; }
   bool open_stream(std::string&) override {
     running_ = true;
+    t0_ = now_ns();
     thread_ = std::thread([this] {
       while (running_) {
         {
           std::lock_guard lock(mu_);
           float buf[48];
-          if (!render(buf, 48, 0)) stopped_ = true;
-          written_.insert(written_.end(), buf, buf + 48);
+          do {
+            const auto first = static_cast<int64_t>(written_.size());
+            if (!render(buf, 48, follow_ ? leaves_ns(first) : 0)) stopped_ = true;
+            written_.insert(written_.end(), buf, buf + 48);
+          } while (follow_ && static_cast<int64_t>(written_.size()) < listener() + kHeldFollowing);
         }
         std::this_thread::sleep_for(1ms);
       }
@@ -64,7 +85,9 @@ class HeldDevice final : public StreamToneOutput {
   void request_handed_over(bool) override {
     std::lock_guard lock(mu_);
     std::vector<float> again(ToneRenderer::kRewindSamples);
-    const size_t n = render_again(kHeld, 0, again.data());
+    const int64_t from = follow_ ? listener() + kMargin : 0;
+    const int64_t back = follow_ ? static_cast<int64_t>(written_.size()) - from : kHeld;
+    const size_t n = back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data()) : 0;
     std::copy(again.begin(), again.begin() + static_cast<long>(n),
               written_.end() - static_cast<long>(n));
     rewritten_at_ = static_cast<int64_t>(written_.size() - n);
@@ -75,6 +98,8 @@ class HeldDevice final : public StreamToneOutput {
   std::atomic<bool> stopped_{false};  // stopped for silence
 
  private:
+  const bool follow_;
+  std::atomic<int64_t> t0_{0};
   std::mutex mu_;
   std::vector<float> written_;
   std::atomic<bool> running_{false};
@@ -160,6 +185,57 @@ TEST(StreamToneOutput, InteractiveKeepsItsStreamOnlyAfterSomethingSounded) {
     wait_for_size(d, 48000 * 2);
     EXPECT_FALSE(d.stopped_) << "it stopped inside a typing pause";
   }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// With large buffers the program follows the listener, not the renderer
+// far ahead: each request is made a lead before the listener reaches it,
+// never earlier, and written over what the device holds at its place in
+// the schedule, so that what plays is the schedule to the sample; drain()
+// returns once the listener has heard the end.
+TEST(StreamToneOutput, FollowingTheListenerEveryRequestFallsInItsPlace) {
+  const std::vector<ToneRequest> requests = {tone(800, 1),
+                                             ToneRequest{800, 1, true},
+                                             tone(800, 3),
+                                             ToneRequest{800, 3, true},
+                                             tone(700, 1),
+                                             tone(900, 2),
+                                             ToneRequest{800, 0.05f, true},
+                                             tone(800, 1),
+                                             ToneRequest{800, 7, true},
+                                             tone(600, 1)};
+  HeldDevice d(true);
+  std::string error;
+  ASSERT_TRUE(d.start(error));
+  wait_for_size(d, 9600);  // the device holds silence far ahead
+  ToneRenderer ideal;
+  for (const auto& q : requests) {
+    const int64_t start = ideal.submit(q);
+    d.sound(q);
+    EXPECT_GE(d.listener(), start - HeldDevice::kFollowingLead - 48)
+        << "the program ran ahead of the listener";
+  }
+  d.drain();
+  EXPECT_GE(d.listener(), ideal.end()) << "drained before the end was heard";
+  const std::vector<float> got = d.written();
+  int64_t first = 0;
+  while (first < static_cast<int64_t>(got.size()) && got[static_cast<size_t>(first)] == 0.0f)
+    ++first;
+  std::vector<float> want(static_cast<size_t>(ideal.end()));
+  ideal.render(want.data(), want.size());
+  int64_t want_first = 0;
+  while (want[static_cast<size_t>(want_first)] == 0.0f) ++want_first;
+  const int64_t shift = first - want_first;
+  ASSERT_GE(shift, 0);
+  ASSERT_GE(static_cast<int64_t>(got.size()), ideal.end() + shift);
+  for (int64_t i = want_first; i < ideal.end(); ++i)
+    ASSERT_NEAR(got[static_cast<size_t>(i + shift)], want[static_cast<size_t>(i)], 1e-5f)
+        << "sample " << i;
 }
 
 }  // namespace

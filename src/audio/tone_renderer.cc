@@ -157,6 +157,28 @@ void ToneRenderer::rewind_to(int64_t sample) {
   position_ = sample;
 }
 
+int64_t ToneRenderer::rewind_for(const ToneRequest& request, int64_t from) {
+  from = std::clamp(from, rewind_floor(), position_);
+  const int64_t end = schedule_.end();
+  if (run_broken_ || end <= from) {
+    // A new run: it starts at the position, so nothing after `from` that is
+    // not silence stays where it was rendered.
+    rewind_to(std::max(from, std::min(position_, last_end_)));
+    return position_;
+  }
+  // Following on: the latest tone's fall and the new tone's rise lie within
+  // half an edge of the end of the schedule, nothing earlier changes.
+  const int64_t changes = end - kHalfEdge;
+  if (changes < from && audible(request)) {
+    run_broken_ = true;
+    tone_open_ = false;
+    rewind_to(std::max(from, std::min(position_, last_end_)));
+    return position_;
+  }
+  rewind_to(std::max(from, changes));
+  return position_;
+}
+
 int64_t ToneRenderer::cut_unheard() {
   while (!tones_.empty() && tones_.back().onset() >= position_) tones_.pop_back();
   if (tones_.empty() || tones_.back().start != latest_.start) latest_audible_ = false;

@@ -82,6 +82,13 @@ class ToneRenderer {
   // plays whole, or falls at once if it is the latest request's; what has
   // not begun is dropped. Returns where silence begins.
   int64_t cut_unheard();
+  // Goes back to the first sample `request`, submitted next, may change, but
+  // not before `from` (the first sample still free to change): a request
+  // the program makes a little ahead of the listener, after the renderer has
+  // gone further, then falls exactly where it would have had it come in
+  // time. A tone whose rise would have to begin before `from` starts a new
+  // run there instead, late but whole. Returns the position.
+  int64_t rewind_for(const ToneRequest& request, int64_t from);
   // True when an audible request submitted now would start a new run at the
   // current position or later (nothing queued is left to follow).
   bool starts_run() const { return run_broken_ || schedule_.end() <= position_; }

@@ -451,3 +451,87 @@ TEST(ToneRenderer, CutAsHeardKeepsTheToneBegunAndDropsWhatHadNot) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// A program that asks for each request a lead ahead of the listener, while
+// the renderer has gone far ahead into silence: every request, rendered
+// again from where it may change, falls exactly where a renderer that had
+// them all queued puts it, edges and joins included.
+struct FollowCase {
+  const char* name;
+  std::vector<ToneRequest> requests;
+};
+
+class FollowingTheListener : public ::testing::TestWithParam<FollowCase> {};
+
+TEST_P(FollowingTheListener, RequestsFallWhereTheScheduleHasThem) {
+  const auto& requests = GetParam().requests;
+  constexpr int64_t kLead = 480, kAhead = 7200, kMargin = 96;
+  ToneRenderer ideal;
+  std::vector<int64_t> starts;
+  for (const auto& q : requests) starts.push_back(ideal.submit(q));
+  const auto total = static_cast<size_t>(ideal.end() + kAhead + 2000);
+  const auto want = render(ideal, total);
+
+  ToneRenderer r;
+  std::vector<float> got;
+  auto render_to = [&](int64_t sample) {
+    const auto more = render(r, static_cast<size_t>(sample - r.position()));
+    got.insert(got.end(), more.begin(), more.end());
+  };
+  r.submit(requests[0]);
+  for (size_t i = 1; i < requests.size(); ++i) {
+    const int64_t listener = starts[i] - kLead;
+    render_to(std::max(r.position(), listener + kAhead));
+    const int64_t end = r.position();
+    const int64_t again = r.rewind_for(requests[i], listener + kMargin);
+    EXPECT_GE(again, listener + kMargin) << "request " << i;
+    EXPECT_EQ(r.submit(requests[i]), starts[i]) << "request " << i;
+    got.resize(static_cast<size_t>(again));
+    render_to(end);
+  }
+  render_to(static_cast<int64_t>(total));
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-5f) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FollowingTheListener,
+    ::testing::Values(
+        FollowCase{"letters", {tone(800, 1), gap(800, 1), tone(800, 3), gap(800, 3), tone(800, 1)}},
+        FollowCase{"joined_tones", {tone(800, 1), tone(700, 2), tone(900, 1), gap(800, 2)}},
+        FollowCase{"gaps_shorter_than_edges",
+                   {tone(800, 1), gap(800, 0.05f), tone(800, 1), gap(800, 0.02f), tone(600, 1)}},
+        FollowCase{"short_tones", {tone(800, 0.05f), gap(800, 1), tone(800, 0.03f), gap(800, 1)}},
+        FollowCase{"silence_first", {gap(800, 2), tone(800, 1), gap(800, 1), tone(800, 1)}}),
+    [](const ::testing::TestParamInfo<FollowCase>& c) { return std::string(c.param.name); });
+
+// A tone asked for too late to rise where the schedule has it (its rise
+// would begin before the first sample still free) starts a new run there
+// instead: whole, late by at most half an edge after the free sample, and
+// without a step.
+TEST(ToneRenderer, ATooLateToneStartsWholeWhereItStillCan) {
+  ToneRenderer ideal;
+  ideal.submit(tone(800, 1));
+  ideal.submit(gap(800, 1));
+  const int64_t gap_end = ideal.submit(tone(800, 1));
+  ToneRenderer r;
+  r.submit(tone(800, 1));
+  const int64_t after = r.submit(gap(800, 1));
+  auto s = render(r, static_cast<size_t>(after + 8000));
+  const int64_t from = gap_end - 10;  // inside where the next rise had to begin
+  const int64_t again = r.rewind_for(tone(800, 1), from);
+  EXPECT_GE(again, from);
+  const int64_t start = r.submit(tone(800, 1));
+  EXPECT_GE(start, from + kHalf);
+  EXPECT_LE(start, gap_end + kHalf);
+  const auto more = render(r, static_cast<size_t>(after + 8000 - again));
+  std::copy(more.begin(), more.end(), s.begin() + again);
+  EXPECT_LT(largest_step(s), sine_step(800));
+  EXPECT_NEAR(peak(s, start, start + length_of(1) - kHalf), 0.5f, 0.001f);
+}
+
+}  // namespace
+}  // namespace kv
