@@ -99,6 +99,16 @@ void FallbackToneOutput::sound(const ToneRequest& request) {
   check();
 }
 
+void FallbackToneOutput::sound_each(std::span<const ToneRequest> requests) {
+  // Without a device each request may be the one it comes back for.
+  if (released_ || !device_) {
+    RealToneOutput::sound_each(requests);
+    return;
+  }
+  device_->sound_each(requests);
+  check();
+}
+
 void FallbackToneOutput::drain() {
   if (device_)
     device_->drain();

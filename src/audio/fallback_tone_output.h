@@ -70,6 +70,7 @@ class FallbackToneOutput final : public RealToneOutput {
 
   void set_notice(std::function<void(std::string_view)> notice) override;
   void sound(const ToneRequest& request) override;
+  void sound_each(std::span<const ToneRequest> requests) override;
   void drain() override;
   void release() override;
   void reacquire() override;

@@ -109,6 +109,8 @@ class PulseOutput final : public StreamToneOutput {
   }
   void apply_profile() override;
   void request_handed_over(bool cut) override;
+  void hold_callback() override { pa_threaded_mainloop_lock(loop_); }
+  void release_callback() override { pa_threaded_mainloop_unlock(loop_); }
   void live_changed(LiveKey* key) override;
   // Writes the live tone's new edge over what the server holds (lock held).
   void render_live_now();

@@ -23,6 +23,9 @@ constexpr int64_t kInteractiveIdleStopSamples = 480000;  // 10 s
 // A running stream that has not asked for samples this long is taken for gone.
 constexpr int64_t kStallLimitNs = 1'500'000'000;
 constexpr int64_t kWaitSliceNs = 50'000'000;
+// Waiting on the clock for the listener needs no wake-up but to see that the
+// stream still runs: well inside the stall limit.
+constexpr int64_t kHeardSliceNs = 250'000'000;
 
 int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -364,7 +367,7 @@ bool StreamToneOutput::wait_heard(int64_t sample, bool* followed) {
     const int64_t now = steady_ns();
     if (now >= due) return true;
     // On the clock: the device's callback need not wake this thread.
-    const int64_t until = std::min(due, now + kWaitSliceNs);
+    const int64_t until = std::min(due, now + kHeardSliceNs);
     const timespec deadline{static_cast<time_t>(until / 1'000'000'000),
                             static_cast<long>(until % 1'000'000'000)};
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
@@ -402,18 +405,48 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     if (restart()) wait_heard(start - lead_.load());
     return;
   }
-  while (!requests_.push(request)) {
-    // Never with a program that waits for each request; but never block here.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ++pushed_;
-  if (audible || request.ticks == 0.0f || follows_listener())
-    request_handed_over(request.ticks == 0.0f);
-  if (!await(INT64_MAX, pushed_,
-             [&] { return processed_.load(std::memory_order_acquire) >= pushed_; }))
-    return;
+  if (!hand_over({&request, 1})) return;
   settle();  // it may have stopped for silence before taking the request
   const int64_t start = last_start_.load();
+  if (paced_ && audible && !restart()) return;
+  wait_heard(start - lead_.load());
+}
+
+bool StreamToneOutput::hand_over(std::span<const ToneRequest> requests) {
+  const bool follow = follows_listener();
+  if (follow) hold_callback();
+  bool changes = follow;
+  for (const ToneRequest& request : requests) {
+    while (!requests_.push(request)) {
+      // Never with a program that waits for its requests; but never block here.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ++pushed_;
+    changes = changes || ToneRenderer::audible(request) || request.ticks == 0.0f;
+  }
+  if (changes) request_handed_over(requests.back().ticks == 0.0f);
+  if (follow) release_callback();
+  return await(INT64_MAX, pushed_,
+               [&] { return processed_.load(std::memory_order_acquire) >= pushed_; });
+}
+
+void StreamToneOutput::sound_each(std::span<const ToneRequest> requests) {
+  if (failed() || released_) return;
+  settle();
+  // One hand-over only while following, with the stream running, and for
+  // what the queue holds at once; else one request at a time.
+  const bool cut = std::any_of(requests.begin(), requests.end(),
+                               [](const ToneRequest& r) { return r.ticks == 0.0f; });
+  if (paced_ || !follows_listener() || cut || requests.size() > 12) {
+    DeviceToneOutput::sound_each(requests);
+    return;
+  }
+  if (requests.empty()) return;
+  promote_audio_thread();
+  if (!hand_over(requests)) return;
+  settle();
+  const int64_t start = last_start_.load();
+  const bool audible = std::any_of(requests.begin(), requests.end(), ToneRenderer::audible);
   if (paced_ && audible && !restart()) return;
   wait_heard(start - lead_.load());
 }

@@ -49,6 +49,7 @@ class StreamToneOutput : public DeviceToneOutput {
   bool start(std::string& error);
 
   void sound(const ToneRequest& request) override;
+  void sound_each(std::span<const ToneRequest> requests) override;
   void drain() override;
   void release() override;
   void reacquire() override;
@@ -141,6 +142,12 @@ class StreamToneOutput : public DeviceToneOutput {
   // a cut or a tone (program thread): a stream that can write over what it
   // has not played yet calls render_again() at once.
   virtual void request_handed_over(bool /*cut*/) {}
+  // Keeps the stream's callback from running, and lets it run again
+  // (recursive; program thread). While following the listener a request
+  // is handed over under it, so that the callback never takes one to place
+  // it behind the silence rendered ahead.
+  virtual void hold_callback() {}
+  virtual void release_callback() {}
   // The profile changed while the stream is open (program thread). The
   // stream calls use_lead() once its buffers fit the new profile.
   virtual void apply_profile() = 0;
@@ -180,6 +187,8 @@ class StreamToneOutput : public DeviceToneOutput {
   void settle();
   bool restart();
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
+  // Hands `requests` to the callback; false once the output failed.
+  bool hand_over(std::span<const ToneRequest> requests);
   // Takes what was handed over into the renderer; how many requests.
   uint64_t take_requests();
   // Keeps what was rendered (either may be null): all but the live tone
@@ -212,7 +221,7 @@ class StreamToneOutput : public DeviceToneOutput {
   // The last samples rendered by sample number modulo their size, to render
   // them again: all but the live tone (without a mix, the tones alone), and
   // what was heard.
-  static constexpr size_t kKept = 16384;  // more than ToneRenderer::kRewindSamples
+  static constexpr size_t kKept = 32768;  // more than ToneRenderer::kRewindSamples
   std::vector<float> kept_base_, kept_heard_;
   SpscQueue<ToneRequest, 16> requests_;
   uint64_t pushed_ = 0;  // requests handed over, program thread only

@@ -39,11 +39,11 @@ class HeldDevice final : public StreamToneOutput {
   int64_t listener() const { return (now_ns() - t0_) * 48 / 1'000'000; }
 
   std::vector<float> written() {
-    std::lock_guard lock(mu_);
+    std::lock_guard<std::recursive_mutex> lock(mu_);
     return written_;
   }
   size_t size() {
-    std::lock_guard lock(mu_);
+    std::lock_guard<std::recursive_mutex> lock(mu_);
     return written_.size();
   }
 
@@ -60,7 +60,7 @@ class HeldDevice final : public StreamToneOutput {
     thread_ = std::thread([this] {
       while (running_) {
         {
-          std::lock_guard lock(mu_);
+          std::lock_guard<std::recursive_mutex> lock(mu_);
           float buf[48];
           do {
             const auto first = static_cast<int64_t>(written_.size());
@@ -82,8 +82,10 @@ class HeldDevice final : public StreamToneOutput {
   std::string stream_trouble() override { return ""; }
   double tail_latency_s() override { return 0; }
   void apply_profile() override { use_lead(profile()); }
+  void hold_callback() override { mu_.lock(); }
+  void release_callback() override { mu_.unlock(); }
   void request_handed_over(bool) override {
-    std::lock_guard lock(mu_);
+    std::lock_guard<std::recursive_mutex> lock(mu_);
     std::vector<float> again(ToneRenderer::kRewindSamples);
     const int64_t from = follow_ ? listener() + kMargin : 0;
     const int64_t back = follow_ ? static_cast<int64_t>(written_.size()) - from : kHeld;
@@ -100,7 +102,7 @@ class HeldDevice final : public StreamToneOutput {
  private:
   const bool follow_;
   std::atomic<int64_t> t0_{0};
-  std::mutex mu_;
+  std::recursive_mutex mu_;
   std::vector<float> written_;
   std::atomic<bool> running_{false};
   std::thread thread_;
@@ -194,10 +196,11 @@ namespace kv {
 namespace {
 
 // With large buffers the program follows the listener, not the renderer
-// far ahead: each request is made a lead before the listener reaches it,
-// never earlier, and written over what the device holds at its place in
-// the schedule, so that what plays is the schedule to the sample; drain()
-// returns once the listener has heard the end.
+// far ahead: each request (or a character's run of them) is made a lead
+// before the listener reaches it, never earlier, and written over what the
+// device holds at its place in the schedule, so that what plays is the
+// schedule to the sample; drain() returns once the listener has heard the
+// end.
 TEST(StreamToneOutput, FollowingTheListenerEveryRequestFallsInItsPlace) {
   const std::vector<ToneRequest> requests = {tone(800, 1),
                                              ToneRequest{800, 1, true},
@@ -214,6 +217,14 @@ TEST(StreamToneOutput, FollowingTheListenerEveryRequestFallsInItsPlace) {
   ASSERT_TRUE(d.start(error));
   wait_for_size(d, 9600);  // the device holds silence far ahead
   ToneRenderer ideal;
+  // A character handed over at once returns as its last request would.
+  const std::vector<ToneRequest> letter = {tone(800, 1), ToneRequest{800, 1, true}, tone(800, 3),
+                                           ToneRequest{800, 3, true}};
+  int64_t last = 0;
+  for (const auto& q : letter) last = ideal.submit(q);
+  d.sound_each(letter);
+  EXPECT_GE(d.listener(), last - HeldDevice::kFollowingLead - 48)
+      << "the program ran ahead of the listener";
   for (const auto& q : requests) {
     const int64_t start = ideal.submit(q);
     d.sound(q);

@@ -72,7 +72,7 @@ class ToneRenderer {
   // Rendering again: an output whose device still holds samples it has not
   // played can have them rendered anew, so that a cut or a new tone takes
   // effect where the listener is rather than a buffer later.
-  static constexpr int64_t kRewindSamples = 9600;  // 200 ms
+  static constexpr int64_t kRewindSamples = 19200;  // 400 ms
   // The earliest sample rewind_to() can go back to.
   int64_t rewind_floor() const { return std::max(position_ - kRewindSamples, rewind_floor_); }
   // Goes back to `sample` (within [rewind_floor(), position()]) to render

@@ -395,23 +395,25 @@ TEST(ToneRenderer, RenderedAgainFromAnEarlierSampleTheSoundIsTheSame) {
   r.submit(tone(700, 1));
   r.submit(gap(800, 1));
   r.submit(tone(900, 3));
-  const auto first = render_in_pieces(r, 16000);
-  for (const int64_t back_to :
-       {int64_t{15000}, int64_t{9000}, 16000 - ToneRenderer::kRewindSamples}) {
+  r.submit(gap(800, 2));
+  r.submit(tone(600, 4));
+  constexpr int64_t kTo = ToneRenderer::kRewindSamples + 8000;
+  const auto first = render_in_pieces(r, kTo);
+  for (const int64_t back_to : {kTo - 1000, kTo - 7000, kTo - ToneRenderer::kRewindSamples}) {
     r.rewind_to(back_to);
     EXPECT_EQ(r.position(), back_to);
-    const auto again = render_in_pieces(r, static_cast<size_t>(16000 - back_to));
-    for (int64_t i = back_to; i < 16000; ++i)
+    const auto again = render_in_pieces(r, static_cast<size_t>(kTo - back_to));
+    for (int64_t i = back_to; i < kTo; ++i)
       ASSERT_NEAR(again[static_cast<size_t>(i - back_to)], first[static_cast<size_t>(i)], 1e-5f)
           << "back to " << back_to << ", sample " << i;
   }
   // Not before what it keeps, nor before a skip.
   r.rewind_to(0);
-  EXPECT_EQ(r.position(), 16000 - ToneRenderer::kRewindSamples);
+  EXPECT_EQ(r.position(), kTo - ToneRenderer::kRewindSamples);
   render(r, ToneRenderer::kRewindSamples);
-  r.skip_to(20000);
-  r.rewind_to(17000);
-  EXPECT_EQ(r.position(), 20000);
+  r.skip_to(kTo + 4000);
+  r.rewind_to(kTo + 1000);
+  EXPECT_EQ(r.position(), kTo + 4000);
 }
 
 // A cut as heard, after the renderer has gone ahead: the tone sounding where

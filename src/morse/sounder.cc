@@ -1,5 +1,7 @@
 #include "morse/sounder.h"
 
+#include <vector>
+
 #include "morse/morse_table.h"
 
 namespace kv {
@@ -30,6 +32,22 @@ bool cut_by_escape(Session& s) {
 }
 
 void sound_entry(Session& s, const MorseEntry* e) {
+  if (!s.escape_cuts_sound) {
+    // Nothing looks between the elements: the output may take the whole
+    // character at once, and wake the program only at its end.
+    const PracticeSettings& st = s.settings;
+    const float dot = element_ticks(st.dot_ticks, kLongestDotTicks);
+    const float dash = element_ticks(st.dash_ticks, kLongestDashTicks);
+    std::vector<Console::Element> run;
+    for (size_t i = 0; i < e->pattern.size(); ++i) {
+      run.push_back({st.tone_hz, e->pattern[i] == '.' ? dot : dash, false});
+      if (i + 1 < e->pattern.size()) run.push_back({st.silent_hz, dot, true});
+    }
+    if (e->extra_gap) run.push_back({st.silent_hz, dot, true});
+    run.push_back({st.silent_hz, dot * element_ticks(st.char_pause, kLongestCharPause), true});
+    s.console.sound_run(run);
+    return;
+  }
   for (size_t i = 0; i < e->pattern.size(); ++i) {
     const PracticeSettings& st = s.settings;
     if (cut_by_escape(s)) return;

@@ -41,6 +41,20 @@ TEST(PracticeSounder, EchoAppearsWhenTheLastElementEnds) {
   EXPECT_TRUE(f.p.tone.tones[1].request.silent);
 }
 
+// A character goes to the output as one run, so that the program need not
+// be woken between its elements; where an Escape cuts the sound between
+// elements, one element at a time. The sound is the same either way.
+TEST(PracticeSounder, ACharacterIsHandedOverAsOneRunUnlessEscapeCutsIt) {
+  for (const bool cuts : {false, true}) {
+    SounderFixture f(practice_table());
+    f.s.escape_cuts_sound = cuts;
+    send_morse_char(f.s, "A");
+    EXPECT_EQ(f.tones(), "T800x1.0475 S20000x1.0475 T800x3.1425 S20000x3.1425") << cuts;
+    EXPECT_EQ(f.p.tone.runs, cuts ? std::vector<size_t>{} : std::vector<size_t>{4}) << cuts;
+    EXPECT_EQ(f.p.clock.now(), 2 * tick_counts(1.0475f) + tick_counts(3.1425f)) << cuts;
+  }
+}
+
 TEST(PracticeSounder, ProsignsAndUnknownKeys) {
   SounderFixture f(practice_table());
   send_morse_char(f.s, "#");

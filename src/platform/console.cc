@@ -185,6 +185,21 @@ void Console::gap(double silent_hz, float ticks) {
   platform_.tone.sound(ToneRequest{tone_hz(silent_hz), ticks, true});
 }
 
+void Console::sound_run(std::span<const Element> elements) {
+  present();
+  ToneRequest requests[kMaxRun];
+  size_t n = 0;
+  for (const Element& e : elements) {
+    requests[n++] = ToneRequest{tone_hz(e.hz), e.ticks, e.silent};
+    cut_last_ = e.ticks == 0.0f;
+    if (n == kMaxRun) {
+      platform_.tone.sound_each({requests, n});
+      n = 0;
+    }
+  }
+  if (n > 0) platform_.tone.sound_each({requests, n});
+}
+
 void Console::cut_sound() {
   present();
   if (cut_last_) return;  // nothing has sounded since the last cut

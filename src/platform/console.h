@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +86,15 @@ class Console {
   // A tone of hz for ticks; a gap (silence) for ticks. See ports.h for timing.
   void tone(double hz, float ticks);
   void gap(double silent_hz, float ticks);
+  // Tones and gaps back to back as tone() and gap() would sound them one
+  // after another (hz as they take it), with nothing on the screen changing
+  // between them: a character's elements.
+  struct Element {
+    double hz;
+    float ticks;
+    bool silent;
+  };
+  void sound_run(std::span<const Element> elements);
   // Ends the sound in progress at once and drops what is queued (a request
   // of exactly 0 ticks).
   void cut_sound();
@@ -116,6 +126,7 @@ class Console {
   Screen screen_;
   std::deque<std::string> pending_;  // unread keys and programmed text
   std::map<unsigned char, std::string> function_keys_;
+  static constexpr size_t kMaxRun = 12;  // handed over at once
   bool caps_lock_ = false;
   bool cut_last_ = true;  // nothing sounds: no request since the start or the last cut
 };

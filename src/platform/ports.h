@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ class ToneOutput {
   // the sound in progress at once and drops what is queued; any other request
   // shorter than one step plays nothing.
   virtual void sound(const ToneRequest& request) = 0;
+  // The same as sound() for each of `requests` in turn, but the program
+  // need not be woken between them: it returns as the last sound() would.
+  virtual void sound_each(std::span<const ToneRequest> requests) {
+    for (const ToneRequest& r : requests) sound(r);
+  }
   // Waits until everything requested has been heard.
   virtual void drain() = 0;
   // Gives the audio device up while a child program runs, and takes it back.

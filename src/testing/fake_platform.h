@@ -54,6 +54,11 @@ class FakeToneOutput : public ToneOutput {
  public:
   explicit FakeToneOutput(VirtualClock& clock) : clock_(clock) {}
   void sound(const ToneRequest& request) override;
+  // Each request recorded as sound() records it; the run's length noted.
+  void sound_each(std::span<const ToneRequest> requests) override {
+    runs.push_back(requests.size());
+    ToneOutput::sound_each(requests);
+  }
   void drain() override { clock_.advance_to(end_); }
   void release() override { ++releases; }
   void reacquire() override { ++reacquires; }
@@ -62,6 +67,7 @@ class FakeToneOutput : public ToneOutput {
   int64_t end() const { return end_; }
 
   std::vector<RecordedTone> tones;  // every request, in order
+  std::vector<size_t> runs;         // the length of each run handed over at once
   int releases = 0, reacquires = 0;
   // Called after each request has been recorded (tests may look at the screen).
   std::function<void(const RecordedTone&)> on_sound;
