@@ -126,7 +126,12 @@ class PulseOutput final : public StreamToneOutput {
   void fill(size_t bytes);  // mainloop thread, lock held
   std::string context_error() const { return pa_strerror(pa_context_errno(context_)); }
 
+  // Makes and connects the stream in the profile asked, and forgets it
+  // (lock held).
+  bool connect_stream(std::string& error);
+  void disconnect_stream();
   static void on_context_state(pa_context* c, void* self);
+  static void on_stopped(pa_mainloop_api* api, pa_defer_event* e, void* self);
   static void on_stream_state(pa_stream* s, void* self);
   static void on_write(pa_stream* s, size_t bytes, void* self);
   static void on_buffers_set(pa_stream* s, int success, void* self);
@@ -141,7 +146,8 @@ class PulseOutput final : public StreamToneOutput {
   pa_stream* stream_ = nullptr;
   bool server_answered_ = false;
   const bool mix_;
-  bool corked_ = false;  // under the mainloop lock
+  bool corked_ = false;      // under the mainloop lock
+  bool connecting_ = false;  // under the lock: a stream waits to be ready
   SoundProfile asked_ =
       SoundProfile::scheduled;  // the latest profile asked of the server, under the lock
   std::atomic<bool> broken_{false};
@@ -208,6 +214,11 @@ void PulseOutput::fill(size_t bytes) {
       pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
       pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
       corked_ = true;
+      // Not inside the stream's own callback: on the loop's next turn.
+      if (asked_ == SoundProfile::scheduled) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        api->defer_new(api, &PulseOutput::on_stopped, this);
+      }
       return;
     }
   }
@@ -262,10 +273,15 @@ bool PulseOutput::open_stream(std::string& error) {
   server_answered_ = true;
   watch(live());
 
+  ready = connect_stream(error);
+  pa_threaded_mainloop_unlock(loop_);
+  return ready;
+}
+
+bool PulseOutput::connect_stream(std::string& error) {
   stream_ = pa_stream_new(context_, "CW", &kSpec, nullptr);
   if (!stream_) {
     error = "el servidor de sonido no abre la salida: " + context_error();
-    pa_threaded_mainloop_unlock(loop_);
     return false;
   }
   pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
@@ -282,15 +298,29 @@ bool PulseOutput::open_stream(std::string& error) {
   // late and lost the start of tones written over).
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-  ready = pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
-          wait_locked([&] {
-            const pa_stream_state_t s = pa_stream_get_state(stream_);
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-          }) &&
-          pa_stream_get_state(stream_) == PA_STREAM_READY;
+  connecting_ = true;
+  const bool ready =
+      pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
+      wait_locked([&] {
+        const pa_stream_state_t s = pa_stream_get_state(stream_);
+        return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+      }) &&
+      pa_stream_get_state(stream_) == PA_STREAM_READY;
+  connecting_ = false;
   if (!ready) error = "el servidor de sonido no abre la salida: " + context_error();
-  pa_threaded_mainloop_unlock(loop_);
+  // Its first buffer found nothing to play: given up as after any stop.
+  if (ready && corked_ && asked_ == SoundProfile::scheduled) disconnect_stream();
   return ready;
+}
+
+void PulseOutput::disconnect_stream() {
+  if (!stream_) return;
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
 }
 
 void PulseOutput::apply_profile() {
@@ -423,11 +453,22 @@ void PulseOutput::on_timing(pa_stream*, int success, void* self) {
   me->refresh_heard();
 }
 
+void PulseOutput::on_stopped(pa_mainloop_api* api, pa_defer_event* e, void* self) {
+  api->defer_free(e);
+  auto* me = static_cast<PulseOutput*>(self);
+  if (me->corked_ && !me->connecting_) me->disconnect_stream();
+}
+
 void PulseOutput::pause_stream() {
   // The write callback corked the stream itself; taking the lock waits for
   // a callback still running.
   pa_threaded_mainloop_lock(loop_);
   corked_ = true;
+  // Even corked, a stream has libpulse ask the server for its timing every
+  // 1.5 s. Scheduled sound starts again behind a pre-roll longer than a new
+  // stream needs: the stream goes, and a program waiting at a screen
+  // wakes for nothing. Interactive sound keeps it, for the next key.
+  if (profile() == SoundProfile::scheduled) disconnect_stream();
   pa_threaded_mainloop_unlock(loop_);
 }
 
@@ -435,12 +476,19 @@ bool PulseOutput::resume_stream(std::string& error) {
   pa_threaded_mainloop_lock(loop_);
   corked_ = false;
   buffers_changing_ = false;  // stopped and flushed: started again in the sizes asked
-  pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
-  // The server asks again once it has a request's worth of room; the
-  // flushed buffer has room now.
-  const size_t room = pa_stream_writable_size(stream_);
-  if (room != static_cast<size_t>(-1) && room > 0) fill(room);
-  const bool ok = !broken_;
+  bool ok = true;
+  if (!stream_) {
+    // A new stream: the server asks for its buffer as it connects.
+    std::string why;
+    ok = connect_stream(why);
+  } else {
+    pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    // The server asks again once it has a request's worth of room; the
+    // flushed buffer has room now.
+    const size_t room = pa_stream_writable_size(stream_);
+    if (room != static_cast<size_t>(-1) && room > 0) fill(room);
+  }
+  ok = ok && !broken_;
   pa_threaded_mainloop_unlock(loop_);
   if (!ok) error = "el servidor de sonido no vuelve a sonar";
   return ok;
@@ -449,20 +497,13 @@ bool PulseOutput::resume_stream(std::string& error) {
 void PulseOutput::close_stream(bool abandon) {
   if (!loop_) return;
   pa_threaded_mainloop_lock(loop_);
-  if (stream_) {
-    if (!abandon && !broken_ && !corked_) {
-      // What the server holds plays out.
-      pa_threaded_mainloop_unlock(loop_);
-      std::this_thread::sleep_for(std::chrono::microseconds(latency_us_.load()));
-      pa_threaded_mainloop_lock(loop_);
-    }
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
+  if (stream_ && !abandon && !broken_ && !corked_) {
+    // What the server holds plays out.
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::microseconds(latency_us_.load()));
+    pa_threaded_mainloop_lock(loop_);
   }
+  disconnect_stream();
   watch(nullptr);
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
