@@ -63,6 +63,11 @@ class Screen {
   // the last column when on the window's last row).
   int row() const;
   int col() const;
+  // Whether print(item) of `width` characters stays on the cursor's row (a
+  // wider item than the rest of the row starts the next one).
+  bool fits_on_row(int width) const {
+    return (!pending_ && cur_col_ == left_) || (!pending_ && width <= right_ - cur_col_ + 1);
+  }
 
   // One text item: written from column 1 of the next row when it does not fit
   // in the rest of this one, unless the cursor is already at column 1.

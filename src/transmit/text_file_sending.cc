@@ -1,5 +1,6 @@
 #include "transmit/text_file_sending.h"
 
+#include "morse/morse_table.h"
 #include "morse/sounder.h"
 #include "platform/cp437.h"
 #include "transmit/send_screen.h"
@@ -80,7 +81,11 @@ void send_text_file(Session& s) {
       // A line longer than a row goes on over the next rows, which the next
       // lines overwrite; when it would reach the status block, it continues
       // on a fresh page, from its first row.
-      if (sc.row() >= kStatusTopRow) {
+      // So does an echo that would start the row under the last one.
+      const MorseEntry* entry = s.table->find(key);
+      const int width = key == " " ? 1 : entry ? static_cast<int>(entry->echo.size()) : 0;
+      if (sc.row() >= kStatusTopRow ||
+          (width > 0 && sc.row() == kStatusTopRow - 1 && !sc.fits_on_row(width))) {
         new_page(s);
         text_row = 1;
       }

@@ -143,6 +143,22 @@ TEST_F(TextSending, LongLineReachingTheStatusRowsGoesOnOnAFreshPage) {
   EXPECT_EQ(p.row(3), "");
 }
 
+// An echo wider than one letter ("=" for a line's end in the file's text,
+// a prosign) that no longer fits on the last text row never goes on into
+// the status rows: the text goes on on a fresh page.
+TEST_F(TextSending, AnEchoThatWouldWrapIntoTheStatusRowsStartsAFreshPage) {
+  std::string text;
+  for (int i = 1; i <= 55; ++i) text += "E\n";
+  bool status_kept = true;
+  p.tone.on_sound = [&](const testing::RecordedTone&) {
+    status_kept = status_kept && p.row(57) == std::string(80, U'─'_cp437);
+  };
+  send(text + std::string(78, 'E') + "!E\n");
+  EXPECT_TRUE(status_kept);
+  EXPECT_EQ(p.row(56), "");
+  EXPECT_EQ(p.row(1), "[AR] E");
+}
+
 TEST_F(TextSending, EscapeReturnsAtOnceWithoutTheEndPrompt) {
   p.keyboard.press_at(ms(100), esc());  // while the first letter sounds
   end_key_set = true;
