@@ -215,10 +215,8 @@ void PulseOutput::fill(size_t bytes) {
       pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
       corked_ = true;
       // Not inside the stream's own callback: on the loop's next turn.
-      if (asked_ == SoundProfile::scheduled) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-        api->defer_new(api, &PulseOutput::on_stopped, this);
-      }
+      pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+      api->defer_new(api, &PulseOutput::on_stopped, this);
       return;
     }
   }
@@ -309,7 +307,7 @@ bool PulseOutput::connect_stream(std::string& error) {
   connecting_ = false;
   if (!ready) error = "el servidor de sonido no abre la salida: " + context_error();
   // Its first buffer found nothing to play: given up as after any stop.
-  if (ready && corked_ && asked_ == SoundProfile::scheduled) disconnect_stream();
+  if (ready && corked_) disconnect_stream();
   return ready;
 }
 
@@ -465,10 +463,10 @@ void PulseOutput::pause_stream() {
   pa_threaded_mainloop_lock(loop_);
   corked_ = true;
   // Even corked, a stream has libpulse ask the server for its timing every
-  // 1.5 s. Scheduled sound starts again behind a pre-roll longer than a new
-  // stream needs: the stream goes, and a program waiting at a screen
-  // wakes for nothing. Interactive sound keeps it, for the next key.
-  if (profile() == SoundProfile::scheduled) disconnect_stream();
+  // 1.5 s: the stream goes, and a program waiting at a screen wakes for
+  // nothing. Interactive sound stops only after long silence (a key's
+  // sidetone never), so a new stream for the next key costs little.
+  disconnect_stream();
   pa_threaded_mainloop_unlock(loop_);
 }
 
