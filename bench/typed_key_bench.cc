@@ -4,7 +4,7 @@
 // sample at the sink's monitor, read in 1 ms fragments with their arrival
 // times. Also kv39's CPU while typing. Through each output in turn.
 //
-//   typed_key_bench BIN_DIR SOURCE_DIR [KEYS]   (default 100)
+//   typed_key_bench BIN_DIR SOURCE_DIR [KEYS [OUTPUT]]   (default 100, both outputs)
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -146,7 +146,7 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
   report("cpu kv39 while typing" + which, fixed(cpu, 2, "%"), "<= 1.5 %", cpu <= 1.5);
 }
 
-int run(const std::string& bin, const fs::path& source, int keys) {
+int run(const std::string& bin, const fs::path& source, int keys, const std::string& only) {
   PulseServer server;
   if (!server.ready()) {
     report_missing("typed key", "", "pulseaudio did not start");
@@ -160,7 +160,8 @@ int run(const std::string& bin, const fs::path& source, int keys) {
   std::vector<pid_t> busy;
   for (int i = 0; i < 4; ++i)
     busy.push_back(spawn_child({"sh", "-c", "while :; do :; done"}, folder / "busy.log"));
-  for (const char* output : {"pulse", "portaudio"}) run_output(bin, folder, output, keys);
+  for (const char* output : {"pulse", "portaudio"})
+    if (only.empty() || only == output) run_output(bin, folder, output, keys);
   for (pid_t& p : busy) stop_child(p, SIGKILL);
   fs::remove_all(folder);
   return 0;
@@ -171,9 +172,10 @@ int run(const std::string& bin, const fs::path& source, int keys) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [KEYS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BIN_DIR SOURCE_DIR [KEYS [OUTPUT]]\n", argv[0]);
     return 2;
   }
   return kv::bench::run(std::filesystem::absolute(argv[1]).string(),
-                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atoi(argv[3]) : 100);
+                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atoi(argv[3]) : 100,
+                        argc > 4 ? argv[4] : "");
 }
