@@ -112,10 +112,7 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, b
     processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   last_callback_ns_.store(now, std::memory_order_relaxed);
   const int64_t silent_for = renderer_.position() - renderer_.sound_end();
-  const bool quiet_now =
-      stop_when_silent_.load(std::memory_order_acquire) && silent_for >= 0 && renderer_.idle();
-  const bool stop =
-      (silent_for >= idle_stop_after() || quiet_now) && !live && !renderer_.mix_sounding();
+  const bool stop = silent_for >= idle_stop_after() && !live && !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing. The
     // clock takes over the schedule where the listener would have reached
@@ -327,7 +324,6 @@ bool StreamToneOutput::restart() {
   started_at_ = renderer_.position();
   publish();
   last_callback_ns_ = steady_ns();
-  stop_when_silent_.store(false);
   idle_stopped_.store(false, std::memory_order_release);
   std::string error;
   if (resume_stream(error)) {

@@ -166,9 +166,6 @@ class StreamToneOutput : public DeviceToneOutput {
     forget_heard();
   }
 
-  // Asks the callback to stop as for silence as soon as nothing but silence
-  // is left to render (a stream to be made again for a new profile).
-  void stop_when_silent() { stop_when_silent_.store(true, std::memory_order_release); }
   // The lead the stream's buffers need from now on; any thread.
   void use_lead(SoundProfile p);
 
@@ -231,7 +228,6 @@ class StreamToneOutput : public DeviceToneOutput {
   std::atomic<int64_t> end_{0};
   std::atomic<int64_t> last_callback_ns_{0};
   std::atomic<bool> idle_stopped_{false};
-  std::atomic<bool> stop_when_silent_{false};
   int64_t idle_stopped_ns_ = 0;  // written before idle_stopped_ is set
   int64_t watch_start_ = -1;     // the latest request's first sample, with the renderer
   std::atomic<int64_t> watch_output_ns_{0};
