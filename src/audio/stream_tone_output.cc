@@ -401,8 +401,11 @@ void StreamToneOutput::sound(const ToneRequest& request) {
     if (restart()) wait_heard(start - lead_.load());
     return;
   }
-  if (!hand_over({&request, 1})) return;
-  settle();  // it may have stopped for silence before taking the request
+  if (hand_over({&request, 1})) wait_turn(audible);
+}
+
+void StreamToneOutput::wait_turn(bool audible) {
+  settle();  // it may have stopped for silence before taking the requests
   const int64_t start = last_start_.load();
   if (paced_ && audible && !restart()) return;
   wait_heard(start - lead_.load());
@@ -433,18 +436,14 @@ void StreamToneOutput::sound_each(std::span<const ToneRequest> requests) {
   // what the queue holds at once; else one request at a time.
   const bool cut = std::any_of(requests.begin(), requests.end(),
                                [](const ToneRequest& r) { return r.ticks == 0.0f; });
-  if (paced_ || !follows_listener() || cut || requests.size() > 12) {
+  if (paced_ || !follows_listener() || cut || requests.size() > kQueued) {
     DeviceToneOutput::sound_each(requests);
     return;
   }
   if (requests.empty()) return;
   promote_audio_thread();
-  if (!hand_over(requests)) return;
-  settle();
-  const int64_t start = last_start_.load();
-  const bool audible = std::any_of(requests.begin(), requests.end(), ToneRenderer::audible);
-  if (paced_ && audible && !restart()) return;
-  wait_heard(start - lead_.load());
+  if (hand_over(requests))
+    wait_turn(std::any_of(requests.begin(), requests.end(), ToneRenderer::audible));
 }
 
 void StreamToneOutput::drain() {

@@ -186,6 +186,9 @@ class StreamToneOutput : public DeviceToneOutput {
   int64_t submit_here(const ToneRequest& request);  // while no callback runs
   // Hands `requests` to the callback; false once the output failed.
   bool hand_over(std::span<const ToneRequest> requests);
+  // After a hand-over: returns when the last request's turn comes (a lead
+  // before it), the stream started again if it had stopped meanwhile.
+  void wait_turn(bool audible);
   // Takes what was handed over into the renderer; how many requests.
   uint64_t take_requests();
   // Keeps what was rendered (either may be null): all but the live tone
@@ -220,7 +223,8 @@ class StreamToneOutput : public DeviceToneOutput {
   // what was heard.
   static constexpr size_t kKept = 32768;  // more than ToneRenderer::kRewindSamples
   std::vector<float> kept_base_, kept_heard_;
-  SpscQueue<ToneRequest, 16> requests_;
+  static constexpr size_t kQueued = 16;  // at most handed over at once
+  SpscQueue<ToneRequest, kQueued> requests_;
   uint64_t pushed_ = 0;  // requests handed over, program thread only
   std::atomic<uint64_t> processed_{0};
   std::atomic<int64_t> last_start_{0};  // where the latest processed request starts

@@ -32,36 +32,32 @@ bool cut_by_escape(Session& s) {
 }
 
 void sound_entry(Session& s, const MorseEntry* e) {
+  const PracticeSettings& st = s.settings;
+  const float dot = element_ticks(st.dot_ticks, kLongestDotTicks);
+  const float dash = element_ticks(st.dash_ticks, kLongestDashTicks);
+  std::vector<Console::Element> run;
+  for (size_t i = 0; i < e->pattern.size(); ++i) {
+    run.push_back({st.tone_hz, e->pattern[i] == '.' ? dot : dash, false});
+    if (i + 1 < e->pattern.size()) run.push_back({st.silent_hz, dot, true});
+  }
+  if (e->extra_gap) run.push_back({st.silent_hz, dot, true});
+  run.push_back({st.silent_hz, dot * element_ticks(st.char_pause, kLongestCharPause), true});
   if (!s.escape_cuts_sound) {
     // Nothing looks between the elements: the output may take the whole
     // character at once, and wake the program only at its end.
-    const PracticeSettings& st = s.settings;
-    const float dot = element_ticks(st.dot_ticks, kLongestDotTicks);
-    const float dash = element_ticks(st.dash_ticks, kLongestDashTicks);
-    std::vector<Console::Element> run;
-    for (size_t i = 0; i < e->pattern.size(); ++i) {
-      run.push_back({st.tone_hz, e->pattern[i] == '.' ? dot : dash, false});
-      if (i + 1 < e->pattern.size()) run.push_back({st.silent_hz, dot, true});
-    }
-    if (e->extra_gap) run.push_back({st.silent_hz, dot, true});
-    run.push_back({st.silent_hz, dot * element_ticks(st.char_pause, kLongestCharPause), true});
     s.console.sound_run(run);
     return;
   }
-  for (size_t i = 0; i < e->pattern.size(); ++i) {
-    const PracticeSettings& st = s.settings;
-    if (cut_by_escape(s)) return;
-    s.console.tone(st.tone_hz, e->pattern[i] == '.'
-                                   ? element_ticks(st.dot_ticks, kLongestDotTicks)
-                                   : element_ticks(st.dash_ticks, kLongestDashTicks));
-    if (cut_by_escape(s)) return;
-    if (i + 1 < e->pattern.size())
-      send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
+  for (size_t i = 0; i < run.size(); ++i) {
+    // The character's pause follows its extra gap unlooked at.
+    const bool after_extra_gap = e->extra_gap && i + 1 == run.size();
+    if (!after_extra_gap && cut_by_escape(s)) return;
+    if (run[i].silent) {
+      s.console.gap(run[i].hz, run[i].ticks);
+    } else {
+      s.console.tone(run[i].hz, run[i].ticks);
+    }
   }
-  if (cut_by_escape(s)) return;
-  if (e->extra_gap) send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks));
-  send_gap(s, element_ticks(s.settings.dot_ticks, kLongestDotTicks) *
-                  element_ticks(s.settings.char_pause, kLongestCharPause));
 }
 
 // The speed the tones go at, as a rig's keyer takes it: whole words a minute.

@@ -108,9 +108,7 @@ void Screen::put(uint8_t ch) {
 }
 
 void Screen::print(std::string_view item) {
-  const int left_on_row = pending_ ? 0 : right_ - cur_col_ + 1;
-  const bool at_start = !pending_ && cur_col_ == left_;
-  if (!at_start && static_cast<int>(item.size()) > left_on_row) line_feed();
+  if (!fits_on_row(static_cast<int>(item.size()))) line_feed();
   for (char ch : item) put(static_cast<uint8_t>(ch));
   ++version_;
 }

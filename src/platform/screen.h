@@ -66,7 +66,8 @@ class Screen {
   // Whether print(item) of `width` characters stays on the cursor's row (a
   // wider item than the rest of the row starts the next one).
   bool fits_on_row(int width) const {
-    return (!pending_ && cur_col_ == left_) || (!pending_ && width <= right_ - cur_col_ + 1);
+    const int left_on_row = pending_ ? 0 : right_ - cur_col_ + 1;
+    return (!pending_ && cur_col_ == left_) || width <= left_on_row;
   }
 
   // One text item: written from column 1 of the next row when it does not fit
