@@ -18,6 +18,25 @@ double rise(int64_t i, int64_t n) {
 
 constexpr int64_t kHalfEdge = ToneRenderer::kEdgeSamples / 2;
 
+// sin(2 pi x) for x in [0, 1), within 1e-11: a float sample cannot tell it
+// from std::sin, at a fraction of its cost (the renderer's inner loop).
+double sine_of_cycles(double x) {
+  double y = x < 0.5 ? x : x - 1.0;  // [-0.5, 0.5)
+  if (y > 0.25) y = 0.5 - y;
+  if (y < -0.25) y = -0.5 - y;  // [-0.25, 0.25]: sin is odd about 0 and even about 1/4
+  const double r = 2.0 * std::numbers::pi * y;
+  const double r2 = r * r;
+  // Taylor to r^15: the first term left out is below 7e-12 at pi/2.
+  double p = -1.0 / 1307674368000.0;
+  p = p * r2 + 1.0 / 6227020800.0;
+  p = p * r2 - 1.0 / 39916800.0;
+  p = p * r2 + 1.0 / 362880.0;
+  p = p * r2 - 1.0 / 5040.0;
+  p = p * r2 + 1.0 / 120.0;
+  p = p * r2 - 1.0 / 6.0;
+  return r + r * r2 * p;
+}
+
 }  // namespace
 
 int64_t ToneRenderer::submit(const ToneRequest& request) {
@@ -128,7 +147,7 @@ void ToneRenderer::render_voice(float* out, size_t frames) {
     }
     const int64_t n = std::min(left, t.stop - position_);
     for (int64_t j = 0; j < n; ++j) {
-      const double s = std::sin(2.0 * std::numbers::pi * phase_) * gain(t, position_ + j);
+      const double s = sine_of_cycles(phase_) * gain(t, position_ + j);
       out[i + static_cast<size_t>(j)] = static_cast<float>(kAmplitude * s);
       phase_ += t.step;
       if (phase_ >= 1.0) phase_ -= 1.0;
