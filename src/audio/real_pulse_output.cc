@@ -30,7 +30,7 @@ struct Buffers {
   bool operator==(const Buffers&) const = default;
 };
 constexpr Buffers kInteractive{12000, 5000};
-constexpr Buffers kScheduled{150000, 50000};
+constexpr Buffers kScheduled{300000, 150000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // A cut or a new tone is written over what the server holds from this far
 // after the sample being played: time for the write to reach the server
@@ -330,19 +330,28 @@ void PulseOutput::apply_profile() {
   if (same) {
     use_lead(asked_);
   } else if (stream_) {
-    const pa_buffer_attr attr = buffer_attr(buffers(asked_, mix_), kSpec);
-    buffers_changing_ = true;
-    pa_operation_unref(
-        pa_stream_set_buffer_attr(stream_, &attr, &PulseOutput::on_buffers_set, this));
-    // What the server reports of its latency while it changes its buffers
-    // (and the sink's) is not followed, nor written over, until it reports
-    // in the new sizes.
-    // Silence held for larger buffers would only delay the next tone:
-    // dropped, and the listener is then where the next write begins.
-    const int64_t held = latency_us_.load() * kSampleHz / 1'000'000;
+    // Silence held for larger buffers would only delay the next tone. A
+    // new stream in the new sizes drops it: flushed while the server was
+    // still changing its sizes, the old stream reported its next tone
+    // earlier than it came (by all the server then took to start again).
+    const int64_t held =
+        std::min<int64_t>(latency_us_.load() * kSampleHz / 1'000'000, rendered_to());
     if (asked_ == SoundProfile::interactive && !corked_ && only_silence_beyond(held)) {
-      pa_operation_unref(pa_stream_flush(stream_, nullptr, nullptr));
+      disconnect_stream();
       dropped_held();
+      buffers_changing_ = false;
+      latency_us_ = static_cast<int64_t>(buffers(asked_, mix_).target_latency_us);
+      use_lead(asked_);
+      std::string why;
+      if (!connect_stream(why)) broken_ = true;
+    } else {
+      const pa_buffer_attr attr = buffer_attr(buffers(asked_, mix_), kSpec);
+      buffers_changing_ = true;
+      // What the server reports of its latency while it changes its buffers
+      // (and the sink's) is not followed, nor written over, until it
+      // reports in the new sizes.
+      pa_operation_unref(
+          pa_stream_set_buffer_attr(stream_, &attr, &PulseOutput::on_buffers_set, this));
     }
   }
   pa_threaded_mainloop_unlock(loop_);
