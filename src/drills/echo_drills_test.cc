@@ -88,7 +88,7 @@ struct EchoStudent {
       items.push_back(heard);
       heard.clear();
       const int64_t sounded = t.start + testing::tick_counts(t.request.ticks);
-      respond(answer(items.size() - 1, items.back()), sounded + testing::ms(300));
+      respond(answer(items.size() - 1, items.back()), sounded + think);
     } else if (silent_run >= 2 && t.request.ticks == st.dot_ticks * st.word_pause) {
       heard += ' ';
     }
@@ -137,6 +137,7 @@ struct EchoStudent {
   std::vector<int64_t> answer_ends;         // when each answer's last element ends
   std::function<void(size_t)> on_sounding;  // as each sounding starts
   double spread = 0;                        // a hand's, on a straight key; 0: a keyer
+  int64_t think = testing::ms(300);         // from the end of a sounding to the answer
   int silent_run = 0;
 };
 
@@ -154,7 +155,7 @@ TEST(EchoDrills, EachAnswerIsReadMarkedAndCounted) {
   for (const EchoKind* k : kKinds) {
     SCOPED_TRACE(k->name);
     DrillFixture f;
-    FakeKeyedInput key(f.p.clock);
+    FakeKeyedInput key(f.p.clock, &f.p.keyboard);
     MemoryHistoryStore store;
     const CopyPractice practice{CopyMode::echo, &store, &key};
     EchoStudent student(f, key, *k, [](size_t n, const std::string& item) {
@@ -210,7 +211,7 @@ TEST(EchoDrills, EachAnswerIsReadMarkedAndCounted) {
 // the end.
 TEST(EchoDrills, TheSpeedFollowsTheRule) {
   DrillFixture f;
-  FakeKeyedInput key(f.p.clock);
+  FakeKeyedInput key(f.p.clock, &f.p.keyboard);
   MemoryHistoryStore store;
   EchoStudent student(f, key, kSeries, [](size_t n, const std::string& item) {
     if (n < 3) return item;               // three right: 21
@@ -230,7 +231,7 @@ TEST(EchoDrills, TheSpeedFollowsTheRule) {
 // is no character shows as the unknown mark and counts as a miss.
 TEST(EchoDrills, AnswersEndAtAPauseOrEnterAndUnknownPatternsShow) {
   DrillFixture f;
-  FakeKeyedInput key(f.p.clock);
+  FakeKeyedInput key(f.p.clock, &f.p.keyboard);
   MemoryHistoryStore store;
   EchoStudent student(f, key, kSeries, [&](size_t n, const std::string& item) {
     if (n == 0) return item + "\r";
@@ -259,7 +260,7 @@ TEST(EchoDrills, AnswersEndAtAPauseOrEnterAndUnknownPatternsShow) {
 // and only the longer silence after it ends the answer.
 TEST(EchoDrills, AWordGapInsideANameIsItsBlank) {
   DrillFixture f;
-  FakeKeyedInput key(f.p.clock);
+  FakeKeyedInput key(f.p.clock, &f.p.keyboard);
   MemoryHistoryStore store;
   size_t with_blank = 0;
   EchoStudent student(f, key, kWords, [&](size_t n, const std::string& item) {
@@ -276,11 +277,30 @@ TEST(EchoDrills, AWordGapInsideANameIsItsBlank) {
   EXPECT_EQ(records[0].fist->word_gap_x10, 70);
 }
 
+// A student who takes 20 s over each answer: the drill sleeps meanwhile
+// (until a key, an edge or the silence after one ends something), it does
+// not look at the keyboard every few milliseconds.
+TEST(EchoDrills, WaitingForTheAnswerSleeps) {
+  DrillFixture f;
+  FakeKeyedInput key(f.p.clock, &f.p.keyboard);
+  MemoryHistoryStore store;
+  EchoStudent student(f, key, kSeries,
+                      [](size_t n, const std::string& item) { return n < 2 ? item : kEsc; });
+  student.think = seconds(20);
+  run_random_series_echo(f.s, CopyPractice{CopyMode::echo, &store, &key}, &key);
+  ASSERT_EQ(student.items.size(), 3u);
+  const auto records = parse_history(store.text);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].right, records[0].sent) << "both answers read";
+  // Two answers of five characters: a few looks an element.
+  EXPECT_LT(f.p.keyboard.reads, 400) << "over 60 s of thinking";
+}
+
 // A hand on a straight key, every length off by 10 %: the answers read,
 // and the fist shows the hand's spread.
 TEST(EchoDrills, AStraightKeyReadsAndItsSpreadShows) {
   DrillFixture f;
-  FakeKeyedInput key(f.p.clock);
+  FakeKeyedInput key(f.p.clock, &f.p.keyboard);
   MemoryHistoryStore store;
   EchoStudent student(f, key, kCallsigns,
                       [](size_t n, const std::string& item) { return n < 40 ? item : kEsc; });
@@ -304,7 +324,7 @@ TEST(EchoDrills, EscapeEndsTheDrillAtOnce) {
       SCOPED_TRACE(std::string(k->name) + (answering ? " answering" : " sounding"));
       DrillFixture f;
       f.p.keyboard.idle_limit = seconds(60);
-      FakeKeyedInput key(f.p.clock);
+      FakeKeyedInput key(f.p.clock, &f.p.keyboard);
       MemoryHistoryStore store;
       EchoStudent student(f, key, *k, [&](size_t n, const std::string& item) {
         if (n == 0 || !answering) return item;

@@ -12,7 +12,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kWaitMs = 20;  // for an edge, between looks at the keyboard
 constexpr float kLowestWpm = 4, kHighestWpm = 99;
 constexpr size_t kWorstShown = 3;
 
@@ -60,11 +59,32 @@ std::optional<std::string> EchoRound::read_answer(bool blanks_inside) {
       if (c != ' ' || (blanks_inside && !answer.empty() && answer.back() != ' ')) answer += c;
     if (!text.empty()) round_.show_copy_text(answer);
   };
+  // A word gap at the working speed, or at the student's own when slower.
+  auto word_gap_ns = [&] {
+    return std::max<int64_t>(ticks_to_ns(7 * s_.settings.dot_ticks),
+                             static_cast<int64_t>(decoder_.char_gap_ns() * 7 / 3));
+  };
+  // Asleep until a key, an edge (the keyer wakes the keyboard's wait), or
+  // the silence after the last element ends a character, a word or the
+  // answer; nothing on the screen changes meanwhile.
+  auto wait_ms = [&]() -> int {
+    constexpr int64_t kLongNs = 60'000'000'000;
+    const int64_t now = key_.now_ns();
+    int64_t due = now + kLongNs;
+    if (started && !down)
+      for (const int64_t after : {static_cast<int64_t>(decoder_.char_gap_ns()),
+                                  static_cast<int64_t>(1.5 * decoder_.char_gap_ns()),
+                                  (blanks_inside ? 2 : 1) * word_gap_ns()}) {
+        const int64_t at = last_edge_ns + after + 1'000'000;
+        if (at > now) due = std::min(due, at);
+      }
+    return static_cast<int>((due - now + 999'999) / 1'000'000);
+  };
   for (;;) {
     const std::string k = s_.console.poll_key();
     if (k == std::string(1, kEscape)) return std::nullopt;
     if (k == std::string(1, kEnter)) break;
-    if (const std::optional<KeyEdge> e = key_.next_edge(kWaitMs)) {
+    while (const std::optional<KeyEdge> e = key_.next_edge(0)) {
       if (e->down == down) continue;  // the release of a press made before the item
       const std::string text = decoder_.edge(*e);
       meter_.edge(*e, text);
@@ -72,17 +92,13 @@ std::optional<std::string> EchoRound::read_answer(bool blanks_inside) {
       started = true;
       down = e->down;
       last_edge_ns = e->at_ns;
-      continue;
     }
     const int64_t now_ns = key_.now_ns();
     const std::string text = decoder_.idle(now_ns);
     meter_.idle(text);
     take(text);
-    // A word gap at the working speed, or at the student's own when slower.
-    const int64_t word_gap_ns =
-        std::max<int64_t>(ticks_to_ns(7 * s_.settings.dot_ticks),
-                          static_cast<int64_t>(decoder_.char_gap_ns() * 7 / 3));
-    if (started && !down && now_ns - last_edge_ns >= (blanks_inside ? 2 : 1) * word_gap_ns) break;
+    if (started && !down && now_ns - last_edge_ns >= (blanks_inside ? 2 : 1) * word_gap_ns()) break;
+    if (k.empty()) s_.console.unread(s_.console.poll_key_for(wait_ms()));
   }
   if (started && !down) {  // Enter before the silence ended the last character
     const std::string text = decoder_.idle(last_edge_ns + 3'600'000'000'000);

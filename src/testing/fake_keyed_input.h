@@ -2,6 +2,7 @@
 // times arrive as the clock reaches them; waiting moves the clock.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 
 #include "paddle/key_input.h"
@@ -15,7 +16,16 @@ inline constexpr int64_t counts_to_ns(int64_t counts) {
 
 class FakeKeyedInput : public KeyedInput {
  public:
-  explicit FakeKeyedInput(VirtualClock& clock) : clock_(clock) {}
+  // With `keyboard`, each edge ends a wait for keys as it comes.
+  explicit FakeKeyedInput(VirtualClock& clock, FakeKeyboard* keyboard = nullptr)
+      : clock_(clock), keyboard_(keyboard) {
+    if (keyboard_) keyboard_->next_wake = [this] { return next_edge_counts(); };
+  }
+  ~FakeKeyedInput() override {
+    if (keyboard_) keyboard_->next_wake = nullptr;
+  }
+  FakeKeyedInput(const FakeKeyedInput&) = delete;
+  FakeKeyedInput& operator=(const FakeKeyedInput&) = delete;
 
   std::optional<KeyEdge> next_edge(int timeout_ms) override {
     const int64_t deadline_ns = now_ns() + int64_t{timeout_ms > 0 ? timeout_ms : 0} * 1'000'000;
@@ -39,12 +49,19 @@ class FakeKeyedInput : public KeyedInput {
     edges_.push_back({false, up_ns});
   }
   bool empty() const { return edges_.empty(); }
+  // The virtual time the next edge has come by, or INT64_MAX.
+  int64_t next_edge_counts() const {
+    if (edges_.empty()) return INT64_MAX;
+    constexpr auto kHz = static_cast<int64_t>(kTimerHz);
+    return (edges_.front().at_ns * kHz + 999'999'999) / 1'000'000'000;
+  }
 
   std::vector<int> wpm_set;
   int releases = 0;
 
  private:
   VirtualClock& clock_;
+  FakeKeyboard* keyboard_;
   std::deque<KeyEdge> edges_;
 };
 

@@ -69,6 +69,7 @@ bool FakeKeyboard::escape_waiting() {
 }
 
 std::string FakeKeyboard::read_key(int timeout_ms) {
+  ++reads;
   drop_before_escape();
   const int64_t now = clock_.now();
   if (!keys_.empty() && keys_.begin()->first <= now) {
@@ -77,7 +78,8 @@ std::string FakeKeyboard::read_key(int timeout_ms) {
     idle_since_ = -1;
     return k;
   }
-  const int64_t deadline = now + ms(timeout_ms > 0 ? timeout_ms : 0);
+  int64_t deadline = now + ms(timeout_ms > 0 ? timeout_ms : 0);
+  if (next_wake) deadline = std::max(now, std::min(deadline, next_wake()));
   release_typed();
   if (!keys_.empty() && keys_.begin()->first <= deadline) {
     clock_.advance_to(keys_.begin()->first);

@@ -101,6 +101,10 @@ class FakeKeyboard : public Keyboard {
   // When the keyboard runs dry and something waits for a key, the test is
   // stuck: after this much virtual waiting read_key throws. 0 = never.
   int64_t idle_limit = seconds(3600);
+  // When the next edge of a key comes (virtual time; INT64_MAX: none): it
+  // ends a wait for keys, as the real keyer wakes the terminal. Null: no key.
+  std::function<int64_t()> next_wake;
+  int reads = 0;  // calls of read_key()
 
  private:
   void drop_before_escape();
