@@ -181,7 +181,8 @@ void idle_cpu(const fs::path& build, const fs::path& source, double seconds, boo
   if (!rig.start(sending))
     return report_missing(name, kCpuGoal, "kv39 did not reach keyboard sending");
   if (sending) rig.play("0 CTS=1\n60 CTS=0\n");  // one element, then nothing
-  for (int i = 0; i < 30; ++i) {                 // settled: the sound stream has stopped itself
+  // Settled: the sound stream stops itself after 10 s without keying.
+  for (int i = 0; i < 115; ++i) {
     rig.session->drain_output();
     std::this_thread::sleep_for(100ms);
   }

@@ -153,6 +153,11 @@ void FallbackToneOutput::use_profile(SoundProfile profile) {
 LiveTone* FallbackToneOutput::live_tone() {
   if (!live_) {
     live_ = std::make_unique<LiveKey>();
+    // Attached again, a device whose stream stopped starts it.
+    live_->set_waker([this] {
+      if (device_) device_->attach_live(live_.get());
+      check();
+    });
     if (device_)
       device_->attach_live(live_.get());
     else

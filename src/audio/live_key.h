@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/ports.h"
 
@@ -32,6 +33,11 @@ class LiveKey final : public LiveTone {
 
   void key(bool down, int hz, int64_t at_ns) override;
   int64_t last_onset_ns() override { return onset_ns_.load(std::memory_order_acquire); }
+  void wake_output() override {
+    if (waker_) waker_();
+  }
+  // What wake_output() does: the owner's, set before the tone is handed out.
+  void set_waker(std::function<void()> waker) { waker_ = std::move(waker); }
 
   // How sample numbers meet the clock for the renderer that mixes the tone.
   struct Timeline {
@@ -54,6 +60,9 @@ class LiveKey final : public LiveTone {
   // True while the tone sounds or an edge waits to be rendered: an output
   // must keep rendering.
   bool sounding() const;
+  // True while the tone is heard or an edge taken waits for its sample (the
+  // rendering side's state; edges keyed but not taken yet are not counted).
+  bool rendering() const { return down_ || envelope_ > 0 || pending_count_ > 0; }
   // Renders nothing but keeps the state as if `frames` had been mixed and
   // heard (no one listens: a silent output).
   void skip(size_t frames, const Timeline& timeline);
@@ -87,6 +96,7 @@ class LiveKey final : public LiveTone {
   sem_t* edge_arrived() { return &edge_sem_; }
 
  private:
+  std::function<void()> waker_;
   struct Edge {
     int64_t at_ns = 0;
     int hz = 0;

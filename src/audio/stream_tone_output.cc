@@ -98,7 +98,12 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, b
   LiveKey* live = live_.load(std::memory_order_acquire);
   renderer_.render(out, frames);
   keep(out, nullptr, first, frames);
-  if (live) live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
+  // A run of the key starting now keeps its first edge's lag: with the
+  // device's time only guessed (a stream just started) that edge waits for
+  // a buffer whose time is known, or the rest of the run would be heard
+  // further from it than keyed.
+  if (live && (exact || live->rendering()))
+    live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
   keep(nullptr, out, first, frames);
   const int64_t at = watch_start_ - first;
   // Without a fresh report its time waits for one (publish_heard).
@@ -111,8 +116,12 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, b
   if (took)
     processed_.store(processed_.load(std::memory_order_relaxed) + took, std::memory_order_release);
   last_callback_ns_.store(now, std::memory_order_relaxed);
-  const int64_t silent_for = renderer_.position() - renderer_.sound_end();
-  const bool stop = silent_for >= idle_stop_after() && !live && !renderer_.mix_sounding();
+  const bool live_sounding = live && live->sounding();
+  if (live_sounding) live_until_ = renderer_.position();
+  const int64_t quiet_since = std::max(renderer_.sound_end(), live_until_);
+  const int64_t silent_for = renderer_.position() - quiet_since;
+  const bool stop = silent_for >= idle_stop_after(quiet_since, live) && !live_sounding &&
+                    !renderer_.mix_sounding();
   if (stop) {
     // What this buffer holds is silence: dropping it loses nothing. The
     // clock takes over the schedule where the listener would have reached
@@ -127,11 +136,14 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, b
   return !stop;
 }
 
-int64_t StreamToneOutput::idle_stop_after() const {
-  // Interactive sound keeps its stream through the pauses of typing; a
-  // stream that has sounded nothing since it started has no typing to wait
-  // for, and stops as soon as any other.
-  if (renderer_.sound_end() <= started_at_) return kIdleStopSamples;
+int64_t StreamToneOutput::idle_stop_after(int64_t quiet_since, const LiveKey* live) const {
+  // A key's sidetone keeps the stream through the pauses of keying, in
+  // either profile; after them the key's reader starts it again
+  // (LiveTone::wake_output). Interactive sound keeps it through the pauses
+  // of typing; a stream that has sounded nothing since it started has no
+  // typing to wait for, and stops as soon as any other.
+  if (live) return kInteractiveIdleStopSamples;
+  if (quiet_since <= started_at_) return kIdleStopSamples;
   return idle_stop_samples_.load(std::memory_order_relaxed);
 }
 

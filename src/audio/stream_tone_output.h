@@ -207,7 +207,9 @@ class StreamToneOutput : public DeviceToneOutput {
   std::atomic<bool> heard_known_{false};
   std::atomic<int64_t> idle_stop_samples_{0};  // silence after which the stream stops
   int64_t started_at_ = 0;                     // where the stream last started, set before it runs
-  int64_t idle_stop_after() const;             // on the audio thread
+  // On the audio thread: the silence, since `quiet_since`, that stops it.
+  int64_t idle_stop_after(int64_t quiet_since, const LiveKey* live) const;
+  int64_t live_until_ = 0;  // the live tone last sounded here (audio thread)
   // The silence after a start, as the profile needs it.
   int64_t pre_roll(int64_t interactive) const {
     return profile_ == SoundProfile::interactive

@@ -631,6 +631,12 @@ std::optional<KeyEdge> RealKeyedInput::next_edge(int timeout_ms) {
   if (c.edges.empty()) return std::nullopt;
   const KeyEdge e = c.edges.front();
   c.edges.pop_front();
+  if (e.down && c.tone) {
+    // The sidetone's output may have stopped after a long pause.
+    LiveTone* tone = c.tone;
+    lock.unlock();
+    tone->wake_output();
+  }
   return e;
 }
 

@@ -78,6 +78,10 @@ class LiveTone {
   // When the first sample of the latest key-down left the output
   // (CLOCK_MONOTONIC ns, by the output's own report); 0 while unknown.
   virtual int64_t last_onset_ns() = 0;
+  // Called by the key's reader on the program's thread once it has read a
+  // key-down: an output that stopped its stream after long silence starts
+  // it again for the tone.
+  virtual void wake_output() {}
 };
 
 // Plays requests back to back.

@@ -562,6 +562,56 @@ TEST_P(RealAudio, LiveToneSoundsAtOnceWithTheKeyedLengths) {
   }
 }
 
+// After a pause in keying long enough that the output stops its stream
+// (10 s), the key's reader wakes it as it reads the next key-down: that
+// run's elements sound whole, with their keyed lengths and spacing, the
+// first within a restart of its key.
+TEST_P(RealAudio, LiveToneAfterALongPauseWakesTheStream) {
+  if (!interactive()) GTEST_SKIP() << "a key's sidetone plays in the interactive profile";
+  server_.start_recording();
+  std::string notice;
+  auto out = open(notice);
+  ASSERT_TRUE(notice.empty()) << notice;
+  LiveTone* live = out->live_tone();
+  ASSERT_NE(live, nullptr);
+  auto element = [&](int64_t down_ns, int64_t up_ns, std::vector<int64_t>& keyed) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(down_ns)));
+    keyed.push_back(steady_ns());
+    live->key(true, 750, keyed.back());
+    live->wake_output();  // as the reader does, on the program's thread
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(up_ns)));
+    keyed.push_back(steady_ns());
+    live->key(false, 750, keyed.back());
+  };
+  std::vector<int64_t> before, after;
+  element(steady_ns() + 100'000'000, steady_ns() + 160'000'000, before);
+  std::this_thread::sleep_for(11500ms);  // the stream stops for silence (10 s)
+  const int64_t t0 = steady_ns() + 10'000'000;
+  const std::vector<std::pair<int, int>> run = {{0, 60}, {120, 300}, {360, 420}};
+  for (const auto& [down, up] : run) element(t0 + down * 1'000'000, t0 + up * 1'000'000, after);
+  const int64_t onset_lag_ns = live->last_onset_ns() - after[4];
+  std::this_thread::sleep_for(300ms);
+  out.reset();
+  const auto got = server_.stop_recording();
+
+  const auto found = bursts(got);
+  ASSERT_EQ(found.size(), run.size() + 1);
+  const int64_t first = found[1].start;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const Burst& b = found[i + 1];
+    const double down = static_cast<double>(after[2 * i] - after[0]) / 1e6;
+    const double up = static_cast<double>(after[2 * i + 1] - after[0]) / 1e6;
+    EXPECT_NEAR(static_cast<double>(b.length), (up - down) * 48.0 + ToneRenderer::kEdgeSamples,
+                48.0)
+        << "element " << i;
+    EXPECT_NEAR(static_cast<double>(b.start - first), down * 48.0, 48.0) << "element " << i;
+  }
+  EXPECT_GT(onset_lag_ns, 0);
+  EXPECT_LT(onset_lag_ns, 60'000'000);
+}
+
 // Characters typed at irregular moments, several of them just as the idle
 // stream stops, others while it is stopped or still playing: every one
 // sounds, whole, and the output is never taken for lost.
