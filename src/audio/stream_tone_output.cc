@@ -22,6 +22,8 @@ constexpr int64_t kIdleStopSamples = 72000;  // 1.5 s
 constexpr int64_t kInteractiveIdleStopSamples = 480000;  // 10 s
 // A running stream that has not asked for samples this long is taken for gone.
 constexpr int64_t kStallLimitNs = 1'500'000'000;
+// A stream just started reports its timing within a few buffers.
+constexpr int64_t kGuessedLiveSamples = 2400;  // 50 ms
 constexpr int64_t kWaitSliceNs = 50'000'000;
 // Waiting on the clock for the listener needs no wake-up but to see that the
 // stream still runs: well inside the stall limit.
@@ -101,8 +103,8 @@ bool StreamToneOutput::render(float* out, size_t frames, int64_t first_out_ns, b
   // A run of the key starting now keeps its first edge's lag: with the
   // device's time only guessed (a stream just started) that edge waits for
   // a buffer whose time is known, or the rest of the run would be heard
-  // further from it than keyed.
-  if (live && (exact || live->rendering()))
+  // further from it than keyed; but not long, should no report come.
+  if (live && (exact || live->rendering() || first - started_at_ >= kGuessedLiveSamples))
     live->mix(out, frames, LiveKey::Timeline{first, first_out_ns, false, now});
   keep(nullptr, out, first, frames);
   const int64_t at = watch_start_ - first;
