@@ -20,7 +20,9 @@ constexpr int64_t kIdleStopSamples = 72000;  // 1.5 s
 // Typing pauses for a few seconds: a stream started again costs the next key
 // tens of milliseconds, so interactive sound keeps it longer.
 constexpr int64_t kInteractiveIdleStopSamples = 480000;  // 10 s
-// A running stream that has not asked for samples this long is taken for gone.
+// A running stream that has not asked for samples this long, beyond what
+// it held when it last did (it asks again only once that has played), is
+// taken for gone.
 constexpr int64_t kStallLimitNs = 1'500'000'000;
 // A stream just started reports its timing within a few buffers.
 constexpr int64_t kGuessedLiveSamples = 2400;  // 50 ms
@@ -299,7 +301,8 @@ bool StreamToneOutput::healthy() {
   if (idle_stopped_) return true;
   if (std::string trouble = stream_trouble(); !trouble.empty()) {
     failure_ = trouble;
-  } else if (steady_ns() - last_callback_ns_.load() > kStallLimitNs) {
+  } else if (steady_ns() - last_callback_ns_.load() >
+             kStallLimitNs + static_cast<int64_t>(tail_latency_s() * 1e9)) {
     failure_ = "el dispositivo de sonido no responde";
   }
   return !failed();
@@ -530,6 +533,9 @@ void StreamToneOutput::use_profile(SoundProfile profile) {
   settle();
   if (paced_) use_lead(profile);  // nothing plays: the stream starts again in it
   apply_profile();
+  // A device changing its buffers may ask for nothing until what it holds
+  // has played: that is no stall.
+  last_callback_ns_.store(steady_ns());
 }
 
 ToneRenderer StreamToneOutput::take_renderer() {
