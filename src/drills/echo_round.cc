@@ -70,14 +70,9 @@ std::optional<std::string> EchoRound::read_answer(bool blanks_inside) {
   auto wait_ms = [&]() -> int {
     constexpr int64_t kLongNs = 60'000'000'000;
     const int64_t now = key_.now_ns();
-    int64_t due = now + kLongNs;
-    if (started && !down)
-      for (const int64_t after : {static_cast<int64_t>(decoder_.char_gap_ns()),
-                                  static_cast<int64_t>(1.5 * decoder_.char_gap_ns()),
-                                  (blanks_inside ? 2 : 1) * word_gap_ns()}) {
-        const int64_t at = last_edge_ns + after + 1'000'000;
-        if (at > now) due = std::min(due, at);
-      }
+    int64_t due = std::min(decoder_.next_idle_due_ns(now), now + kLongNs);
+    const int64_t answer_ends = last_edge_ns + (blanks_inside ? 2 : 1) * word_gap_ns() + 1'000'000;
+    if (started && !down && answer_ends > now) due = std::min(due, answer_ends);
     return static_cast<int>((due - now + 999'999) / 1'000'000);
   };
   for (;;) {

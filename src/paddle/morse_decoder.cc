@@ -131,6 +131,15 @@ std::string MorseDecoder::idle(int64_t now_ns) {
   return out;
 }
 
+int64_t MorseDecoder::next_idle_due_ns(int64_t now_ns) const {
+  if (down_ || !seen_edge_) return INT64_MAX;
+  for (const double after : {char_gap_ns(), kWordAboveChar * char_gap_ns()}) {
+    const int64_t due = last_edge_ns_ + static_cast<int64_t>(after) + 1'000'000;
+    if (due > now_ns) return due;
+  }
+  return INT64_MAX;
+}
+
 void MorseDecoder::learn(Kind kind, double ns) {
   const double in_units = ns / unit_ns_;
   const double off = in_units / ratio_[kind];

@@ -28,6 +28,10 @@ class MorseDecoder {
   // The characters completed by the silence up to now_ns (a character or
   // word gap that has passed with the key up).
   std::string idle(int64_t now_ns);
+  // When the silence since the last edge next ends something idle() gives
+  // (the character, then the word), a millisecond after; INT64_MAX while
+  // the key is down, before any edge, or once both have passed.
+  int64_t next_idle_due_ns(int64_t now_ns) const;
   // The running estimate of the sender's speed, words a minute.
   double wpm() const;
   // Forgets the sending so far (the estimate stays).

@@ -107,7 +107,6 @@ class KeyEcho {
   // Shows what the edges that came and the silence since have completed.
   void show() {
     while (const std::optional<KeyEdge> e = key_.next_edge(0)) {
-      if (!e->down) last_up_ns_ = e->at_ns;
       const std::string text = decoder_.edge(*e);
       fist_.edge(*e, text);
       print(text);
@@ -120,15 +119,10 @@ class KeyEcho {
   // How long the keyboard may be waited for before the silence ends a
   // character or a word; an edge that comes ends the wait sooner.
   int wait_ms() const {
-    constexpr int kLongMs = 60'000;
-    if (last_up_ns_ < 0) return kLongMs;
+    constexpr int64_t kLongNs = 60'000'000'000;
     const int64_t now = key_.now_ns();
-    for (double after : {decoder_.char_gap_ns(), 1.5 * decoder_.char_gap_ns()}) {
-      const int64_t due = last_up_ns_ + static_cast<int64_t>(after) + 1'000'000;
-      if (due > now)
-        return static_cast<int>(std::min<int64_t>((due - now + 999'999) / 1'000'000, kLongMs));
-    }
-    return kLongMs;
+    const int64_t left = std::min(decoder_.next_idle_due_ns(now) - now, kLongNs);
+    return static_cast<int>((left + 999'999) / 1'000'000);
   }
 
   void speed_changed() { key_.set_wpm(key_wpm(s_.settings)); }
@@ -176,7 +170,6 @@ class KeyEcho {
   KeyedInput& key_;
   MorseDecoder decoder_;
   FistMeter fist_;
-  int64_t last_up_ns_ = -1;
 };
 
 }  // namespace
