@@ -20,17 +20,20 @@ namespace {
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
 // part of it: on the null sink the interactive setting left 8.5 ms in our
 // buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
-// Scheduled sound without a mix asks for far more, so that the server wakes
-// us a few times a second: the program still runs only a lead ahead of the
-// listener, each request written over the silence the server holds (see
-// StreamToneOutput's following of the listener). With a mix it cannot be,
-// and takes the interactive buffers.
+// Scheduled sound asks for far more, so that the server wakes us a few
+// times a second: the program still runs only a lead ahead of the
+// listener, each request written over what the server holds (see
+// StreamToneOutput's following of the listener). With a band's mix, laid
+// again over each request's tones, less: the mix takes what the program
+// tells it (a band starting, other callers) only as it renders on, at the
+// far end of the buffer, so that comes up to that much late.
 struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
   bool operator==(const Buffers&) const = default;
 };
 constexpr Buffers kInteractive{12000, 5000};
 constexpr Buffers kScheduled{300000, 150000};
+constexpr Buffers kScheduledMix{60000, 20000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // A cut or a new tone is written over what the server holds from this far
 // after the sample being played: time for the write to reach the server
@@ -61,7 +64,8 @@ constexpr StreamToneOutput::Timing kTiming{
 };
 
 const Buffers& buffers(SoundProfile profile, bool mix) {
-  return profile == SoundProfile::interactive || mix ? kInteractive : kScheduled;
+  if (profile == SoundProfile::interactive) return kInteractive;
+  return mix ? kScheduledMix : kScheduled;
 }
 
 pa_buffer_attr buffer_attr(const Buffers& b, const pa_sample_spec& spec) {
@@ -88,7 +92,7 @@ class PulseOutput final : public StreamToneOutput {
       : StreamToneOutput(kTiming, mix),
         mix_(mix != nullptr),
         rewritten_(ToneRenderer::kRewindSamples) {
-    follow_listener_when_scheduled(!mix_);
+    follow_listener_when_scheduled(true);
   }
   ~PulseOutput() override { close_stream(true); }
 

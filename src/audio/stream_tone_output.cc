@@ -190,7 +190,10 @@ size_t StreamToneOutput::render_live_again(int64_t back, int64_t first_out_ns, f
 size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out) {
   const int64_t end = renderer_.position();
   const int64_t from = std::max(end - back, renderer_.rewind_floor());
-  if (renderer_.mix() || idle_stopped_.load(std::memory_order_acquire) || from >= end) return 0;
+  RenderMix* mix = renderer_.mix();
+  if ((mix && !mix->can_mix_again(from, end)) || idle_stopped_.load(std::memory_order_acquire) ||
+      from >= end)
+    return 0;
   // Further back than the renderer keeps: from its floor, which leaves later.
   first_out_ns += (from - (end - back)) * 1'000'000'000 / kSampleHz;
   ToneRequest request;
@@ -223,6 +226,7 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
   const uint64_t took = 1 + take_requests();
   const auto n = static_cast<size_t>(end - again);
   renderer_.render_voice(out, n);
+  if (mix) mix->mix_again(out, n, again);
   // What the live tone added stays as it was heard.
   for (size_t i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(again + static_cast<int64_t>(i)) & (kKept - 1);

@@ -100,8 +100,8 @@ class StreamToneOutput : public DeviceToneOutput {
   // puts it. Writes the last samples rendered again to `out` (room for
   // ToneRenderer::kRewindSamples) and returns how many; 0 when none change,
   // the requests then taken as render() takes them (while following, taken
-  // now). Only for tones alone: a band's mix cannot be laid over them again
-  // as it was.
+  // now). A mix is laid again over the new tones as it was over the old;
+  // where it cannot be (RenderMix::can_mix_again) nothing is rendered again.
   size_t render_again(int64_t back, int64_t first_out_ns, float* out);
   // The same for the live tone: when an edge was keyed since the last
   // render(), renders the last `back` samples again with it (the rest of

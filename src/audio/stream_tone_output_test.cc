@@ -29,8 +29,8 @@ class HeldDevice final : public StreamToneOutput {
   static constexpr int64_t kHeldFollowing = 7200;  // 150 ms
   static constexpr int64_t kFollowingLead = 2400;  // time enough on a busy machine
   static constexpr int64_t kMargin = 96;           // written again from 2 ms after the listener
-  explicit HeldDevice(bool follow = false)
-      : StreamToneOutput({480, 0, 0, follow ? kFollowingLead : 480, 0}, nullptr), follow_(follow) {
+  explicit HeldDevice(bool follow = false, RenderMix* mix = nullptr)
+      : StreamToneOutput({480, 0, 0, follow ? kFollowingLead : 480, 0}, mix), follow_(follow) {
     follow_listener_when_scheduled(follow);
   }
   ~HeldDevice() override { close_stream(true); }
@@ -92,11 +92,13 @@ class HeldDevice final : public StreamToneOutput {
     const size_t n = back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data()) : 0;
     std::copy(again.begin(), again.begin() + static_cast<long>(n),
               written_.end() - static_cast<long>(n));
+    if (n == 0) return;
     rewritten_at_ = static_cast<int64_t>(written_.size() - n);
+    if (first_rewritten_at_ < 0) first_rewritten_at_ = rewritten_at_;
   }
 
  public:
-  int64_t rewritten_at_ = -1;
+  int64_t rewritten_at_ = -1, first_rewritten_at_ = -1;
   std::atomic<bool> stopped_{false};  // stopped for silence
 
  private:
@@ -112,6 +114,32 @@ ToneRequest tone(int hz, float ticks) {
   return ToneRequest{hz, ticks, false};
 }
 
+// A mix of its own sound and a gain on the tones, both set by the sample's
+// number alone, so that a renderer with another gives the same; it lays
+// itself again over what it mixed last.
+class SampleMix final : public RenderMix {
+ public:
+  void mix(float* out, size_t frames, int64_t first) override {
+    lay(out, frames, first);
+    mixed_to_ = first + static_cast<int64_t>(frames);
+  }
+  bool sounding() const override { return true; }
+  bool can_mix_again(int64_t first, int64_t end) const override {
+    return end == mixed_to_ && first >= end - 32768;
+  }
+  void mix_again(float* out, size_t frames, int64_t first) override { lay(out, frames, first); }
+
+ private:
+  static void lay(float* out, size_t frames, int64_t first) {
+    for (size_t i = 0; i < frames; ++i) {
+      const double s = static_cast<double>(first + static_cast<int64_t>(i));
+      out[i] =
+          static_cast<float>(out[i] * (0.6 + 0.3 * std::sin(s / 900)) + 0.02 * std::sin(s * 0.37));
+    }
+  }
+  int64_t mixed_to_ = 0;
+};
+
 void wait_for_size(HeldDevice& d, size_t n) {
   for (int i = 0; i < 5000 && d.size() < n; ++i) std::this_thread::sleep_for(1ms);
 }
@@ -125,23 +153,27 @@ float largest_step(const std::vector<float>& s) {
 // A tone asked for after silence starts in what the device still holds,
 // not after it: the whole stream is then what a renderer gives that had the
 // tone at that sample, to the sample.
+// With a mix (a band) the mix is laid again over the new tone as it was.
 TEST(StreamToneOutput, ToneAfterSilenceIsWrittenOverWhatTheDeviceHolds) {
-  HeldDevice d;
-  std::string error;
-  ASSERT_TRUE(d.start(error));
-  wait_for_size(d, 4800);
-  d.sound(tone(800, 1));
-  wait_for_size(d, 14400);
-  const std::vector<float> got = d.written();
-  const int64_t at = d.rewritten_at_;
-  ASSERT_GT(at, 0) << "nothing was written again";
+  for (const bool with_mix : {false, true}) {
+    SampleMix mix, ideal_mix;
+    HeldDevice d(false, with_mix ? &mix : nullptr);
+    std::string error;
+    ASSERT_TRUE(d.start(error));
+    wait_for_size(d, 4800);
+    d.sound(tone(800, 1));
+    wait_for_size(d, 14400);
+    const std::vector<float> got = d.written();
+    const int64_t at = d.rewritten_at_;
+    ASSERT_GT(at, 0) << "nothing was written again";
 
-  ToneRenderer ideal;
-  std::vector<float> want(got.size());
-  ideal.render(want.data(), static_cast<size_t>(at));
-  EXPECT_EQ(ideal.submit(tone(800, 1)), at + ToneRenderer::kEdgeSamples / 2);
-  ideal.render(want.data() + at, want.size() - static_cast<size_t>(at));
-  EXPECT_EQ(got, want);
+    ToneRenderer ideal(with_mix ? &ideal_mix : nullptr);
+    std::vector<float> want(got.size());
+    ideal.render(want.data(), static_cast<size_t>(at));
+    EXPECT_EQ(ideal.submit(tone(800, 1)), at + ToneRenderer::kEdgeSamples / 2);
+    ideal.render(want.data() + at, want.size() - static_cast<size_t>(at));
+    EXPECT_EQ(got, want) << (with_mix ? "with a mix" : "");
+  }
 }
 
 // A cut drops what the device holds beyond where the listener is: the tone
@@ -247,6 +279,42 @@ TEST(StreamToneOutput, FollowingTheListenerEveryRequestFallsInItsPlace) {
   for (int64_t i = want_first; i < ideal.end(); ++i)
     ASSERT_NEAR(got[static_cast<size_t>(i + shift)], want[static_cast<size_t>(i)], 1e-5f)
         << "sample " << i;
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Following the listener with a mix, each request is written over what the
+// device holds with the mix laid again over it: what plays is the schedule
+// under the mix, to the sample.
+TEST(StreamToneOutput, FollowingTheListenerAMixIsLaidAgainOverEachRequest) {
+  const std::vector<ToneRequest> letter = {tone(800, 1), ToneRequest{800, 1, true}, tone(800, 3),
+                                           ToneRequest{800, 3, true}};
+  const std::vector<ToneRequest> then = {tone(700, 1), ToneRequest{800, 2, true}, tone(900, 2),
+                                         ToneRequest{800, 7, true}, tone(600, 1)};
+  SampleMix mix, ideal_mix;
+  HeldDevice d(true, &mix);
+  std::string error;
+  ASSERT_TRUE(d.start(error));
+  wait_for_size(d, 9600);
+  d.sound_each(letter);
+  for (const auto& q : then) d.sound(q);
+  d.drain();
+  const std::vector<float> got = d.written();
+  const int64_t at = d.first_rewritten_at_;
+  ASSERT_GT(at, 0) << "nothing was written again";
+
+  ToneRenderer ideal(&ideal_mix);
+  std::vector<float> want(got.size());
+  ideal.render(want.data(), static_cast<size_t>(at));
+  for (const auto& q : letter) ideal.submit(q);
+  for (const auto& q : then) ideal.submit(q);
+  ASSERT_LE(ideal.end(), static_cast<int64_t>(got.size()));
+  ideal.render(want.data() + at, want.size() - static_cast<size_t>(at));
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-6f) << "sample " << i;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ struct BandMixer::Command {
   std::vector<BandVoiceSpec> voices;
 };
 
-BandMixer::BandMixer() = default;
+BandMixer::BandMixer() : laid_(kLaid) {
+  static_assert((kLaid & (kLaid - 1)) == 0);
+}
 BandMixer::~BandMixer() = default;
 
 void BandMixer::post(Command command) {
@@ -79,23 +81,46 @@ void BandMixer::take_commands() {
   taken_.clear();
 }
 
-void BandMixer::mix(float* out, size_t frames, int64_t) {
+void BandMixer::mix(float* out, size_t frames, int64_t first_sample) {
   take_commands();
+  // What went before a jump (time skipped unheard) is not there to lay again.
+  if (first_sample != laid_to_) laid_from_ = laid_to_ = first_sample;
   constexpr double kStep = 1.0 / kFadeSamples;
+  float gain[BandScene::kBlock], added[BandScene::kBlock];
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(frames - done, BandScene::kBlock);
     if (leaving_) {
       // A scene replaced or stopped fades out first; a new one fades in after it.
-      leaving_->mix_block(out + done, n, leaving_part_, -kStep);
+      leaving_->lay_block(n, leaving_part_, -kStep, gain, added);
       leaving_part_ -= kStep * static_cast<double>(n);
       if (leaving_part_ <= 0) leaving_.reset();
     } else if (scene_) {
-      scene_->mix_block(out + done, n, part_, kStep);
+      scene_->lay_block(n, part_, kStep, gain, added);
       part_ = std::min(1.0, part_ + kStep * static_cast<double>(n));
+    } else {
+      std::fill(gain, gain + n, 1.0f);
+      std::fill(added, added + n, 0.0f);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t sample = first_sample + static_cast<int64_t>(done + i);
+      laid_[static_cast<size_t>(sample) & (kLaid - 1)] = {gain[i], added[i], limiter_.envelope};
+      out[done + i] = limiter_.limit(static_cast<double>(out[done + i]) * gain[i] + added[i]);
     }
     done += n;
   }
+  laid_to_ = first_sample + static_cast<int64_t>(frames);
+  laid_from_ = std::max(laid_from_, laid_to_ - static_cast<int64_t>(kLaid));
   sounding_ = scene_ != nullptr || leaving_ != nullptr;
+}
+
+void BandMixer::mix_again(float* out, size_t frames, int64_t first_sample) {
+  if (!can_mix_again(first_sample, first_sample + static_cast<int64_t>(frames))) return;
+  limiter_.envelope = laid_[static_cast<size_t>(first_sample) & (kLaid - 1)].envelope;
+  for (size_t i = 0; i < frames; ++i) {
+    Laid& laid = laid_[static_cast<size_t>(first_sample + static_cast<int64_t>(i)) & (kLaid - 1)];
+    laid.envelope = limiter_.envelope;
+    out[i] = limiter_.limit(static_cast<double>(out[i]) * laid.gain + laid.added);
+  }
 }
 
 }  // namespace kv

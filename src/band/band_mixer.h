@@ -17,6 +17,7 @@
 
 #include "audio/render_mix.h"
 #include "audio/tone_renderer.h"
+#include "band/band_scene.h"
 #include "band/band_setting.h"
 
 namespace kv {
@@ -30,8 +31,6 @@ struct BandVoiceSpec {
   bool flutter = false;
   int64_t delay_samples = 0;
 };
-
-class BandScene;
 
 class BandMixer final : public RenderMix {
  public:
@@ -54,6 +53,10 @@ class BandMixer final : public RenderMix {
 
   void mix(float* out, size_t frames, int64_t first_sample) override;
   bool sounding() const override { return sounding_.load(std::memory_order_relaxed); }
+  bool can_mix_again(int64_t first_sample, int64_t end) const override {
+    return end == laid_to_ && first_sample >= laid_from_ && first_sample <= end;
+  }
+  void mix_again(float* out, size_t frames, int64_t first_sample) override;
 
  private:
   struct Command;
@@ -67,6 +70,19 @@ class BandMixer final : public RenderMix {
   std::unique_ptr<BandScene> leaving_;  // fading out; rendering thread only
   double part_ = 0, leaving_part_ = 0;  // how much of each is heard, 0..1
   std::atomic<bool> sounding_{false};
+
+  // What was laid over each of the last samples mixed, by sample modulo
+  // their number, to lay it again over other tones (rendering thread only):
+  // the sample is heard as tone * gain + added, through the limiter, whose
+  // envelope before it is kept too.
+  struct Laid {
+    float gain = 1, added = 0;
+    double envelope = 0;
+  };
+  static constexpr size_t kLaid = 32768;  // more than an output renders again
+  std::vector<Laid> laid_;
+  int64_t laid_from_ = 0, laid_to_ = 0;  // the samples whose Laid is kept
+  PeakLimiter limiter_;                  // over the whole mix, whichever scene
 };
 
 }  // namespace kv

@@ -193,5 +193,62 @@ TEST(BandMixerTest, ReplaysFromItsSeed) {
   EXPECT_NE(runs[0], runs[2]);
 }
 
+// An output that writes a tone where the listener already is has the mix
+// laid again over the new tones: sample for sample what a twin gives that
+// had those tones in time, the limiter's hold included, and so on after.
+TEST(BandMixerTest, LaidAgainOverNewTonesIsAsIfTheyHadComeInTime) {
+  const BandSetting s = band([](BandSetting& b) {
+    b.snr_db = 0;
+    b.qrn = 3;
+    b.qsb_s = 3;
+    b.flutter = true;
+  });
+  constexpr size_t kBlock = 480, kSpan = 144000, kFrom = kSpan - 19200;
+  // Tones louder than any output renders, so that the limiter works
+  // throughout; another pitch from kFrom.
+  auto sine = [](double hz, size_t i) {
+    return static_cast<float>(3 * std::sin(2 * std::numbers::pi * hz * double(i) / 48000));
+  };
+  std::vector<float> tones(kSpan + kSpan), changed(tones.size());
+  for (size_t i = 0; i < tones.size(); ++i) {
+    tones[i] = sine(700, i);
+    changed[i] = i < kFrom ? tones[i] : sine(500, i);
+  }
+  BandMixer laid, twin;
+  laid.start(s, 700, 9);
+  twin.start(s, 700, 9);
+  std::vector<float> got = tones, want = changed;
+  for (size_t i = 0; i < kSpan; i += kBlock) {
+    laid.mix(got.data() + i, kBlock, int64_t(i));
+    twin.mix(want.data() + i, kBlock, int64_t(i));
+  }
+  ASSERT_TRUE(laid.can_mix_again(kFrom, kSpan));
+  std::copy(changed.begin() + kFrom, changed.end(), got.begin() + kFrom);
+  laid.mix_again(got.data() + kFrom, kSpan - kFrom, kFrom);
+  for (size_t i = kSpan; i < tones.size(); i += kBlock) {
+    laid.mix(got.data() + i, kBlock, int64_t(i));
+    twin.mix(want.data() + i, kBlock, int64_t(i));
+  }
+  EXPECT_EQ(got, want);
+  double loudest = 0;
+  for (size_t i = kFrom; i < kSpan; ++i) loudest = std::max(loudest, double(std::abs(want[i])));
+  EXPECT_GT(loudest, 0.97) << "the limiter never took a peak";
+}
+
+// Only what it still keeps, up to where it last mixed, can be laid again;
+// nothing from before time skipped unheard.
+TEST(BandMixerTest, LaysAgainOnlyWhatItKeeps) {
+  BandMixer mixer;
+  mixer.start(band([](BandSetting& b) { b.snr_db = 10; }), 700, 1);
+  std::vector<float> out(48000, 0.0f);
+  mixer.mix(out.data(), out.size(), 0);
+  EXPECT_TRUE(mixer.can_mix_again(47000, 48000));
+  EXPECT_FALSE(mixer.can_mix_again(47000, 47990)) << "not up to where it mixed";
+  EXPECT_FALSE(mixer.can_mix_again(48000 - 40000, 48000)) << "further back than it keeps";
+  mixer.mix(out.data(), 480, 60000);
+  EXPECT_FALSE(mixer.can_mix_again(47000, 60480)) << "across a skip";
+  EXPECT_TRUE(mixer.can_mix_again(60000, 60480));
+}
+
 }  // namespace
 }  // namespace kv

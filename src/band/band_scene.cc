@@ -10,10 +10,8 @@ namespace kv {
 namespace {
 
 constexpr double kFs = static_cast<double>(kSampleHz);
-constexpr double kCeiling = 0.98;            // the limiter keeps every sample within this
-constexpr double kLimiterRelease = 0.99992;  // about 260 ms back to unity
-constexpr double kFadingHeadroom = 1.8;      // a faded signal's usual peaks
-constexpr double kCallerMeanDb = -4;         // callers are drawn around this
+constexpr double kFadingHeadroom = 1.8;  // a faded signal's usual peaks
+constexpr double kCallerMeanDb = -4;     // callers are drawn around this
 
 double from_db(double db) {
   return std::pow(10.0, db / 20.0);
@@ -109,7 +107,8 @@ void BandScene::next_qrm() {
   qrm_next_ = (qrm_next_ + 1) % qrm_.size();
 }
 
-void BandScene::mix_block(float* out, size_t frames, double band_part, double band_step) {
+void BandScene::lay_block(size_t frames, double band_part, double band_step, float* gain,
+                          float* added) {
   frames = std::min(frames, kBlock);
   if (noise_input_ > 0) {
     for (size_t i = 0; i < frames; ++i) sum_[i] = noise_input_ * rng_.white();
@@ -137,12 +136,17 @@ void BandScene::mix_block(float* out, size_t frames, double band_part, double ba
     if (wanted_qsb_) wanted_gain *= wanted_qsb_->next();
     if (wanted_flutter_) wanted_gain *= wanted_flutter_->next();
     const double p = std::clamp(band_part + band_step * static_cast<double>(i + 1), 0.0, 1.0);
-    double y =
-        out[i] * (1.0 - p + p * scale_ * wanted_gain) + p * scale_ * filter_.process(sum_[i]);
-    limit_envelope_ = std::max(std::abs(y), limit_envelope_ * kLimiterRelease);
-    if (limit_envelope_ > kCeiling) y *= kCeiling / limit_envelope_;
-    out[i] = static_cast<float>(y);
+    gain[i] = static_cast<float>(1.0 - p + p * scale_ * wanted_gain);
+    added[i] = static_cast<float>(p * scale_ * filter_.process(sum_[i]));
   }
+}
+
+void BandScene::mix_block(float* out, size_t frames, double band_part, double band_step) {
+  frames = std::min(frames, kBlock);
+  float gain[kBlock], added[kBlock];
+  lay_block(frames, band_part, band_step, gain, added);
+  for (size_t i = 0; i < frames; ++i)
+    out[i] = limiter_.limit(static_cast<double>(out[i]) * gain[i] + added[i]);
 }
 
 }  // namespace kv

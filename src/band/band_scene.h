@@ -3,6 +3,8 @@
 // rendering thread; apart so that tests can drive it directly.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,19 @@ namespace kv {
 
 struct BandVoiceSpec;
 
+// Keeps every sample within kCeiling: the rare peak beyond it is taken down,
+// and the gain comes back over about 260 ms.
+struct PeakLimiter {
+  static constexpr double kCeiling = 0.98;
+  static constexpr double kRelease = 0.99992;
+  double envelope = 0;
+  float limit(double y) {
+    envelope = std::max(std::abs(y), envelope * kRelease);
+    if (envelope > kCeiling) y *= kCeiling / envelope;
+    return static_cast<float>(y);
+  }
+};
+
 class BandScene {
  public:
   static constexpr size_t kBlock = 256;
@@ -29,8 +44,11 @@ class BandScene {
   BandScene(const BandSetting& setting, int tone_hz, uint64_t seed, std::vector<BandVoiceSpec> qrm);
   ~BandScene();
 
-  // Mixes at most kBlock samples in place. `band_part` (0..1) is how much of
-  // the band is heard; at 0 the tones pass unchanged.
+  // What the band makes of the next samples (at most kBlock): each is heard
+  // as its tone times `gain` plus `added`, before the limiter. `band_part`
+  // (0..1) is how much of the band is heard; at 0 the tones pass unchanged.
+  void lay_block(size_t frames, double band_part, double band_step, float* gain, float* added);
+  // The same laid over the tones in `out`, through the scene's own limiter.
   void mix_block(float* out, size_t frames, double band_part, double band_step);
 
   void add_callers(std::vector<BandVoiceSpec> callers);
@@ -60,7 +78,7 @@ class BandScene {
   size_t qrm_next_ = 0;
   std::unique_ptr<Voice> qrm_voice_;
   int64_t qrm_pause_ = 0;  // samples until the next qrm message
-  double limit_envelope_ = 0;
+  PeakLimiter limiter_;
   double sum_[kBlock] = {};
   float voice_[kBlock] = {};
 };
