@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "audio/real_audio.h"
+#include "band/band_mixer.h"
+#include "contest/band_air.h"
 #include "contest/contest_run.h"
 #include "core/settings_file.h"
 #include "key_latency.h"
@@ -70,9 +72,11 @@ double run_cpu(const std::string& bin, const fs::path& folder, const std::vector
   return cpu;
 }
 
-// F7 ("?", a dot first: at the working speed heard in well under 1.5 s).
-std::vector<double> own_sending_latency(RealToneOutput& real, const PracticeSettings& file,
-                                        int keys) {
+// F7 ("?", a dot first: at the working speed heard in well under 1.5 s),
+// the output sounding through the band's mixer as in kv37 --concurso, the
+// callers on the air.
+std::vector<double> own_sending_latency(RealToneOutput& real, BandMixer& mixer,
+                                        const PracticeSettings& file, int keys) {
   return key_to_sound_latency(
       real, {keys, 41, 1'500'000'000, 300'000'000, extended_key(function_key_scan(7))},
       [&](Console& console) {
@@ -80,7 +84,11 @@ std::vector<double> own_sending_latency(RealToneOutput& real, const PracticeSett
         s.settings = file;
         ContestOptions options;
         options.minutes = 60;
+        BandAir air(mixer, console.platform().tone);
+        options.air = &air;
+        mixer.start(contest_band_setting(BandSetting{}), 600, 1);
         run_contest(s, options);
+        mixer.stop();
       });
 }
 
@@ -118,12 +126,13 @@ int run(const std::string& bin, const fs::path& source, double seconds, int keys
     const std::string name =
         std::string("latency key read to sound (kv37 --concurso, own sending) [") + output + "]";
     std::string notice;
-    auto real = open_tone_output(output, notice);
+    BandMixer mixer;
+    auto real = open_tone_output(output, notice, &mixer);
     if (!notice.empty()) {
       report_missing(name, "<= 8 / 12 ms", notice);
       continue;
     }
-    report_latency(name, own_sending_latency(*real, file, keys), static_cast<size_t>(keys));
+    report_latency(name, own_sending_latency(*real, mixer, file, keys), static_cast<size_t>(keys));
   }
   return 0;
 }
