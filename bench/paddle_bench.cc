@@ -240,12 +240,40 @@ void sidetone_latency(int runs) {
     }
     std::this_thread::sleep_for(1s);
   }
+  // After 11 s without keying the stream has stopped; the key's reader
+  // wakes it as it reads the next key-down.
+  std::vector<double> stopped;
+  for (int r = 0; r < 3; ++r) {
+    std::this_thread::sleep_for(11s);
+    const int64_t before = live->last_onset_ns();
+    const int64_t t = monotonic_ns();
+    live->key(true, 500, t);
+    live->wake_output();
+    int64_t onset = before;
+    for (int w = 0; w < 2000 && onset == before; ++w) {
+      std::this_thread::sleep_for(100us);
+      onset = live->last_onset_ns();
+    }
+    if (onset != before) stopped.push_back(static_cast<double>(onset - t) / 1e6);
+    std::this_thread::sleep_for(60ms);
+    live->key(false, 500, monotonic_ns());
+  }
   if (all.empty()) return report_missing(kToneName, kToneGoal, "no onset reported");
   const double med = median(all);
   report(kToneName + " median / 99th, " + std::to_string(all.size()) + " dits",
          fixed(med, 2, "ms") + " / " + fixed(percentile(all, 99), 2, "ms"), kToneGoal, med <= 4.0);
   report(kToneName + " first dit after a pause, median of " + std::to_string(first.size()),
          fixed(median(first), 2, "ms"), kToneGoal, median(first) <= 4.0);
+  if (stopped.empty()) return;
+  std::string each;
+  for (double v : stopped) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%.1f", each.empty() ? "" : ", ", v);
+    each += buf;
+  }
+  report(kToneName + " first dit after 11 s without keying (the stream made anew), each of " +
+             std::to_string(stopped.size()),
+         each + " ms", kToneGoal, median(stopped) <= 4.0);
 }
 
 }  // namespace

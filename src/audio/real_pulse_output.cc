@@ -46,6 +46,9 @@ constexpr int64_t kToneMarginUs = 2000, kCutMarginUs = 5000;
 // pause loses nothing by starting 8 ms after the listener.
 constexpr int64_t kFollowMarginUs = 8000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
+// A stream just made is asked for its timing until it says it plays, this
+// many times at most (each a round trip to the server).
+constexpr int kFirstTimingAsks = 20;
 
 constexpr StreamToneOutput::Timing kTiming{
     480,  // 10 ms: at least twice what one write request asks for
@@ -140,6 +143,8 @@ class PulseOutput final : public StreamToneOutput {
   static void on_write(pa_stream* s, size_t bytes, void* self);
   static void on_buffers_set(pa_stream* s, int success, void* self);
   static void on_timing(pa_stream* s, int success, void* self);
+  static void on_first_timing(pa_stream* s, int success, void* self);
+  void ask_first_timing();  // lock held
   static void on_latency(pa_stream* s, void* self);
   // Takes the server's latest report of its latency as where the listener
   // is (lock held); false when there is none to trust.
@@ -159,6 +164,8 @@ class PulseOutput final : public StreamToneOutput {
   // Under the lock: from a change of sizes until the server has reported in
   // the new ones, or the stream has started again.
   bool buffers_changing_ = false;
+  bool timing_asked_ = false;     // under the lock: a report is asked for, not yet in
+  int timing_asks_left_ = 0;      // under the lock: for a stream just made
   std::vector<float> rewritten_;  // under the lock
 
   // Watches the live tone's key for edges: the mainloop then writes each
@@ -224,6 +231,20 @@ void PulseOutput::fill(size_t bytes) {
       return;
     }
   }
+  if (!exact && !timing_asked_ && !buffers_changing_) ask_first_timing();
+}
+
+void PulseOutput::ask_first_timing() {
+  // A stream just made: libpulse's own first report may come before it
+  // plays, its next 10 ms later. Asked for behind what was written, the
+  // server says at once (or at a second asking) that it plays, and a key's
+  // edge waiting for that sounds.
+  if (!stream_ || timing_asks_left_ <= 0) return;
+  --timing_asks_left_;
+  // None while the stream is not ready: libpulse's own report then comes.
+  pa_operation* o = pa_stream_update_timing_info(stream_, &PulseOutput::on_first_timing, this);
+  timing_asked_ = o != nullptr;
+  if (o) pa_operation_unref(o);
 }
 
 template <typename Done>
@@ -290,6 +311,8 @@ bool PulseOutput::connect_stream(std::string& error) {
   pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
   pa_stream_set_latency_update_callback(stream_, &PulseOutput::on_latency, this);
   asked_ = profile();
+  timing_asked_ = false;  // a report asked of a stream gone never comes
+  timing_asks_left_ = kFirstTimingAsks;
   pa_buffer_attr attr = buffer_attr(buffers(asked_, mix_), kSpec);
   // The latency asked for is the whole way to the speaker, the sink's part
   // included; timing updates let the write callback say when a sample will
@@ -462,6 +485,16 @@ void PulseOutput::on_timing(pa_stream*, int success, void* self) {
   auto* me = static_cast<PulseOutput*>(self);
   me->buffers_changing_ = false;
   me->refresh_heard();
+}
+
+void PulseOutput::on_first_timing(pa_stream*, int, void* self) {
+  auto* me = static_cast<PulseOutput*>(self);
+  me->timing_asked_ = false;
+  if (!me->refresh_heard()) {
+    if (!me->corked_ && !me->buffers_changing_) me->ask_first_timing();
+    return;
+  }
+  if (LiveKey* key = me->live(); key && key->edge_waiting()) me->render_live_now();
 }
 
 void PulseOutput::on_stopped(pa_mainloop_api* api, pa_defer_event* e, void* self) {
