@@ -102,22 +102,27 @@ void BandMixer::mix(float* out, size_t frames, int64_t first_sample) {
       std::fill(added, added + n, 0.0f);
     }
     for (size_t i = 0; i < n; ++i) {
-      const int64_t sample = first_sample + static_cast<int64_t>(done + i);
-      laid_[static_cast<size_t>(sample) & (kLaid - 1)] = {gain[i], added[i], limiter_.envelope};
-      out[done + i] = limiter_.limit(static_cast<double>(out[done + i]) * gain[i] + added[i]);
+      Laid& laid = laid_at(first_sample + static_cast<int64_t>(done + i));
+      laid.gain = gain[i];
+      laid.added = added[i];
     }
     done += n;
   }
   laid_to_ = first_sample + static_cast<int64_t>(frames);
   laid_from_ = std::max(laid_from_, laid_to_ - static_cast<int64_t>(kLaid));
+  lay(out, frames, first_sample);
   sounding_ = scene_ != nullptr || leaving_ != nullptr;
 }
 
 void BandMixer::mix_again(float* out, size_t frames, int64_t first_sample) {
   if (!can_mix_again(first_sample, first_sample + static_cast<int64_t>(frames))) return;
-  limiter_.envelope = laid_[static_cast<size_t>(first_sample) & (kLaid - 1)].envelope;
+  limiter_.envelope = laid_at(first_sample).envelope;
+  lay(out, frames, first_sample);
+}
+
+void BandMixer::lay(float* out, size_t frames, int64_t first_sample) {
   for (size_t i = 0; i < frames; ++i) {
-    Laid& laid = laid_[static_cast<size_t>(first_sample + static_cast<int64_t>(i)) & (kLaid - 1)];
+    Laid& laid = laid_at(first_sample + static_cast<int64_t>(i));
     laid.envelope = limiter_.envelope;
     out[i] = limiter_.limit(static_cast<double>(out[i]) * laid.gain + laid.added);
   }

@@ -81,6 +81,10 @@ class BandMixer final : public RenderMix {
   };
   static constexpr size_t kLaid = 32768;  // more than an output renders again
   std::vector<Laid> laid_;
+  Laid& laid_at(int64_t sample) { return laid_[static_cast<size_t>(sample) & (kLaid - 1)]; }
+  // Lays what is kept for [first_sample, +frames) over the tones in `out`,
+  // through the limiter from where it stands.
+  void lay(float* out, size_t frames, int64_t first_sample);
   int64_t laid_from_ = 0, laid_to_ = 0;  // the samples whose Laid is kept
   PeakLimiter limiter_;                  // over the whole mix, whichever scene
 };
