@@ -2,11 +2,16 @@
 // null sink: start-up (exec to menu drawn, median of 20), the share of a core
 // each uses while it waits in a screen (default output) and while it sounds
 // a drill at 30 WPM (through libpulse, and through PortAudio), and the help
-// pager on a 100 MB file (time to the first page, peak memory).
+// pager on a 100 MB file (time to the first page, peak memory). Beside the
+// drill through PortAudio, PortAudio alone playing silence: on the output's
+// buffers, and on the 16 times larger ones its goal would take.
 //
 //   programs_bench BIN_DIR SOURCE_DIR [SECONDS]   (default 10)
+#include <portaudio.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +59,56 @@ struct Screen {
   double limit;
   std::vector<std::string> env = {};  // "K=V"
 };
+
+double process_cpu_seconds() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+int write_silence(const void*, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                  PaStreamCallbackFlags, void*) {
+  std::fill_n(static_cast<float*>(out), frames, 0.0f);
+  return paContinue;
+}
+
+// This process's share of a core while PortAudio plays silence through the
+// default device (ALSA's PulseAudio plugin to the private server), with
+// `frames` a callback and `latency` asked (0: the device's low latency, as
+// the output asks). Most of it is the plugin's, a wake-up a callback.
+void bare_portaudio(const std::string& name, const std::string& goal, unsigned long frames,
+                    double latency, double seconds) {
+  if (Pa_Initialize() != paNoError) return report_missing(name, goal, "no PortAudio");
+  PaStreamParameters params{};
+  params.device = Pa_GetDefaultOutputDevice();
+  const PaDeviceInfo* info =
+      params.device == paNoDevice ? nullptr : Pa_GetDeviceInfo(params.device);
+  PaStream* stream = nullptr;
+  if (info) {
+    params.channelCount = 1;
+    params.sampleFormat = paFloat32;
+    params.suggestedLatency = latency > 0 ? latency : info->defaultLowOutputLatency;
+    if (Pa_OpenStream(&stream, nullptr, &params, 48000, frames, paNoFlag, &write_silence,
+                      nullptr) != paNoError ||
+        Pa_StartStream(stream) != paNoError)
+      stream = nullptr;
+  }
+  if (!stream) {
+    Pa_Terminate();
+    return report_missing(name, goal, "no PortAudio stream");
+  }
+  std::this_thread::sleep_for(1s);  // started and settled
+  const double c0 = process_cpu_seconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double share = 100.0 * (process_cpu_seconds() - c0) / wall;
+  Pa_StopStream(stream);
+  Pa_CloseStream(stream);
+  Pa_Terminate();
+  report(name, fixed(share, 2, "%"), goal, true);
+}
 
 void measure(const std::string& bin, const Screen& w, double seconds) {
   PtySession s(bin + "/" + w.program, w.folder, w.env, w.args);
@@ -193,6 +248,10 @@ int run(const std::string& bin, const fs::path& source, double seconds) {
                    {std::string("KV_SOUND=") + output}});
   }
   for (const auto& w : all) measure(bin, w, seconds);
+  bare_portaudio("cpu PortAudio alone playing silence, 256 frames a callback (the output's)",
+                 "(under the drill's figure)", 256, 0, seconds);
+  bare_portaudio("cpu PortAudio alone playing silence, 4096 frames a callback (170 ms held)",
+                 "(what 0.5 % would take)", 4096, 0.2, seconds);
   big_help_file(bin, root);
   fs::remove_all(root);
   return 0;

@@ -2,9 +2,12 @@
 // into a private PulseAudio null sink, beside four busy processes; from the
 // write of each key to the pseudo-terminal to the arrival of its first
 // sample at the sink's monitor, read in 1 ms fragments with their arrival
-// times. Also kv39's CPU while typing. Through each output in turn.
+// times. Also kv39's CPU while typing, and every tone's length at the
+// monitor: a tone that comes out short lost samples on the way (an
+// underrun, a write over that came too late). Through each output in turn:
+// libpulse for ten minutes of typing, PortAudio for 100 keys.
 //
-//   typed_key_bench BIN_DIR SOURCE_DIR [KEYS [OUTPUT]]   (default 100, both outputs)
+//   typed_key_bench BIN_DIR SOURCE_DIR [KEYS [OUTPUT]]   (KEYS: that many on each output)
 #include <pulse/simple.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -32,7 +36,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Reads the null sink's monitor in 1 ms fragments; notes the arrival of
-// the first loud sample after each mark.
+// the first loud sample after each mark, and what follows within the next
+// 300 ms: how far the tone reaches (its last loud sample) and its longest
+// quiet run (a sine is quiet only for a sample at each zero crossing, or a
+// few dozen near the very start and end of its edges).
 class Monitor {
  public:
   bool start() {
@@ -56,11 +63,22 @@ class Monitor {
   void arm() {
     std::lock_guard lock(mu_);
     heard_ns_ = 0;
+    window_left_ = 0;
     armed_ = true;
   }
   int64_t heard_ns() {
     std::lock_guard lock(mu_);
     return heard_ns_;
+  }
+  struct Tone {
+    int span = -1;  // samples from the first loud one to the last
+    int longest_quiet = 0;
+  };
+  // The tone heard, once its 300 ms are in; span -1 before.
+  Tone tone() {
+    std::lock_guard lock(mu_);
+    if (!heard_ns_ || window_left_ > 0) return {};
+    return {last_loud_ + 1, longest_quiet_};
   }
 
  private:
@@ -71,13 +89,22 @@ class Monitor {
       if (pa_simple_read(simple_, buf, sizeof buf, &error) < 0) return;
       const int64_t at = now_ns();
       std::lock_guard lock(mu_);
-      if (!armed_) continue;
       for (int i = 0; i < 48; ++i) {
-        if (std::fabs(buf[i]) > 0.01f) {
+        const bool loud = std::fabs(buf[i]) > kLoud;
+        if (armed_ && loud) {
           // The sample's arrival: the fragment's, less the samples after it.
           heard_ns_ = at - (47 - i) * 1'000'000'000LL / 48000;
           armed_ = false;
-          break;
+          window_left_ = kWindow;
+          seen_ = last_loud_ = longest_quiet_ = 0;
+        }
+        if (window_left_ > 0) {
+          if (loud) {
+            longest_quiet_ = std::max(longest_quiet_, seen_ - last_loud_ - 1);
+            last_loud_ = seen_;
+          }
+          ++seen_;
+          --window_left_;
         }
       }
     }
@@ -87,12 +114,16 @@ class Monitor {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
+  static constexpr float kLoud = 0.01f;
+  static constexpr int kWindow = 300 * 48;
   bool armed_ = false;
   int64_t heard_ns_ = 0;
+  int window_left_ = 0, seen_ = 0, last_loud_ = 0, longest_quiet_ = 0;
 };
 
-void run_output(const std::string& bin, const fs::path& folder, const std::string& output,
-                int keys) {
+// Types `keys` keys, or for `limit` when keys is 0.
+void run_output(const std::string& bin, const fs::path& folder, const std::string& output, int keys,
+                std::chrono::seconds limit) {
   const std::string which = " [" + output + "]";
   const std::string name = "latency typed key to sound at the sink (kv39, pty write)" + which;
   Monitor monitor;
@@ -109,9 +140,11 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
   // the key rightly waits for it and the wait is no latency of the output.
   std::uniform_int_distribution<int> pause_ms(400, 1100);
   std::vector<double> latency_ms;
+  std::vector<Monitor::Tone> tones;
   const double c0 = kv39.cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
-  for (int k = 0; k < keys; ++k) {
+  int k = 0;
+  for (; keys > 0 ? k < keys : std::chrono::steady_clock::now() - t0 < limit; ++k) {
     std::this_thread::sleep_for(std::chrono::milliseconds(k % 10 == 9 ? 2000 : pause_ms(rng)));
     kv39.drain_output();
     monitor.arm();
@@ -124,14 +157,21 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
       kv39.drain_output();
       std::this_thread::sleep_for(1ms);
     }
-    if (heard) latency_ms.push_back(static_cast<double>(heard - sent) / 1e6);
+    if (!heard) continue;
+    latency_ms.push_back(static_cast<double>(heard - sent) / 1e6);
+    Monitor::Tone tone;
+    for (int i = 0; i < 600 && (tone = monitor.tone()).span < 0; ++i) {
+      kv39.drain_output();
+      std::this_thread::sleep_for(1ms);
+    }
+    if (tone.span >= 0) tones.push_back(tone);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = 100.0 * (kv39.cpu_seconds() - c0) / wall;
   kv39.send("\x1b");
-  if (latency_ms.size() < static_cast<size_t>(keys)) {
+  if (latency_ms.size() < static_cast<size_t>(k)) {
     report_missing(name, "<= 3 / 6 ms",
-                   std::to_string(keys - static_cast<int>(latency_ms.size())) + " keys unheard");
+                   std::to_string(k - static_cast<int>(latency_ms.size())) + " keys unheard");
   }
   if (!latency_ms.empty()) {
     if (std::getenv("KV_BENCH_ALL")) {
@@ -144,6 +184,28 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
     report(name + ": 99th percentile", fixed(p99, 2, "ms"), "<= 6 ms", p99 <= 6);
   }
   report("cpu kv39 while typing" + which, fixed(cpu, 2, "%"), "<= 1.5 %", cpu <= 1.5);
+  // Every key is the same "e": its tone spans what most do, give or take a
+  // sample at each end. One that comes out shorter by
+  // more than 0.1 ms, or falls quiet inside for over 1 ms, lost samples.
+  if (!tones.empty()) {
+    std::map<int, int> spans;  // span, how many tones
+    for (const Monitor::Tone& t : tones) ++spans[t.span];
+    const int typical =
+        std::max_element(spans.begin(), spans.end(), [](const auto& x, const auto& y) {
+          return x.second < y.second;
+        })->first;
+    int broken = 0;
+    for (const Monitor::Tone& t : tones) {
+      if (t.span >= typical - 5 && t.longest_quiet <= 48) continue;
+      ++broken;
+      if (std::getenv("KV_BENCH_ALL"))
+        std::fprintf(stderr, "tone of %d samples (typical %d), quiet for %d inside\n", t.span,
+                     typical, t.longest_quiet);
+    }
+    report("typed tones that lost samples, of " + std::to_string(tones.size()) + " in " +
+               fixed(wall / 60, 1, "minutes") + which,
+           std::to_string(broken), "0 (no underrun)", broken == 0);
+  }
 }
 
 int run(const std::string& bin, const fs::path& source, int keys, const std::string& only) {
@@ -160,8 +222,11 @@ int run(const std::string& bin, const fs::path& source, int keys, const std::str
   std::vector<pid_t> busy;
   for (int i = 0; i < 4; ++i)
     busy.push_back(spawn_child({"sh", "-c", "while :; do :; done"}, folder / "busy.log"));
-  for (const char* output : {"pulse", "portaudio"})
-    if (only.empty() || only == output) run_output(bin, folder, output, keys);
+  for (const char* output : {"pulse", "portaudio"}) {
+    if (!only.empty() && only != output) continue;
+    const bool pulse = std::string(output) == "pulse";
+    run_output(bin, folder, output, keys > 0 ? keys : pulse ? 0 : 100, 10min);
+  }
   for (pid_t& p : busy) stop_child(p, SIGKILL);
   fs::remove_all(folder);
   return 0;
@@ -176,6 +241,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   return kv::bench::run(std::filesystem::absolute(argv[1]).string(),
-                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atoi(argv[3]) : 100,
+                        std::filesystem::absolute(argv[2]), argc > 3 ? std::atoi(argv[3]) : 0,
                         argc > 4 ? argv[4] : "");
 }
