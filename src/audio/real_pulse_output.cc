@@ -37,10 +37,12 @@ constexpr Buffers kScheduledMix{60000, 20000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
 // A cut or a new tone is written over what the server holds from this far
 // after the sample being played: time for the write to reach the server
-// and for the sink to render again what it had taken. Should the server be
-// later still, a tone loses the first of its 5 ms rise, nothing heard; a
-// cut's 1 ms fall would begin with a step, so a cut leaves more.
-constexpr int64_t kToneMarginUs = 2000, kCutMarginUs = 5000;
+// and for the sink to render again what it had taken. A write later than
+// that loses the start of its tone's 5 ms rise, which then begins with a
+// step: with 2 ms, a few typed tones in ten minutes lost up to 2 ms of it.
+// (ALSA sinks never rewind closer than 1.33 ms to what they play either.)
+// A cut's 1 ms fall would begin with a step, so a cut leaves more.
+constexpr int64_t kToneMarginUs = 3000, kCutMarginUs = 5000;
 // Following the listener, a write carries the whole rest of a large buffer,
 // and a sink rewinds that far to take it: more time. A drill's tone after a
 // pause loses nothing by starting 8 ms after the listener.
