@@ -185,8 +185,8 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
   }
   report("cpu kv39 while typing" + which, fixed(cpu, 2, "%"), "<= 1.5 %", cpu <= 1.5);
   // Every key is the same "e": its tone spans what most do, give or take a
-  // sample at each end. One that comes out shorter by
-  // more than 0.1 ms, or falls quiet inside for over 1 ms, lost samples.
+  // sample at each end. One that comes out shorter by more than 0.1 ms, or
+  // falls quiet inside for over 1 ms, lost samples.
   if (!tones.empty()) {
     std::map<int, int> spans;  // span, how many tones
     for (const Monitor::Tone& t : tones) ++spans[t.span];
