@@ -141,6 +141,15 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
   std::uniform_int_distribution<int> pause_ms(400, 1100);
   std::vector<double> latency_ms;
   std::vector<Monitor::Tone> tones;
+  // Waits up to `ms` for `done()`, reading the terminal as a terminal
+  // does at once: a screen that scrolls must not wait on a full
+  // pseudo-terminal.
+  const auto wait_reading = [&kv39](int ms, auto done) {
+    for (int i = 0; i < ms && !done(); ++i) {
+      kv39.drain_output();
+      std::this_thread::sleep_for(1ms);
+    }
+  };
   const double c0 = kv39.cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
   int k = 0;
@@ -151,19 +160,11 @@ void run_output(const std::string& bin, const fs::path& folder, const std::strin
     const int64_t sent = now_ns();
     kv39.send("e");
     int64_t heard = 0;
-    for (int i = 0; i < 400 && !(heard = monitor.heard_ns()); ++i) {
-      // A terminal reads what the program writes at once: a screen that
-      // scrolls must not wait on a full pseudo-terminal.
-      kv39.drain_output();
-      std::this_thread::sleep_for(1ms);
-    }
+    wait_reading(400, [&] { return (heard = monitor.heard_ns()) != 0; });
     if (!heard) continue;
     latency_ms.push_back(static_cast<double>(heard - sent) / 1e6);
     Monitor::Tone tone;
-    for (int i = 0; i < 600 && (tone = monitor.tone()).span < 0; ++i) {
-      kv39.drain_output();
-      std::this_thread::sleep_for(1ms);
-    }
+    wait_reading(600, [&] { return (tone = monitor.tone()).span >= 0; });
     if (tone.span >= 0) tones.push_back(tone);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
