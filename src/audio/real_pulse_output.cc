@@ -35,13 +35,15 @@ constexpr Buffers kInteractive{12000, 5000};
 constexpr Buffers kScheduled{300000, 150000};
 constexpr Buffers kScheduledMix{60000, 20000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
-// A cut or a new tone is written over what the server holds from this far
-// after the sample being played: time for the write to reach the server
-// and for the sink to render again what it had taken. A write later than
-// that loses the start of its tone's 5 ms rise, which then begins with a
+// A cut or a key's edge is written over what the server holds from this
+// far after the sample being played: time for the write to reach the
+// server and for the sink to render again what it had taken. A write later
+// than that loses the start of its 5 ms rise, which then begins with a
 // step: with 2 ms, a few typed tones in ten minutes lost up to 2 ms of it.
 // (ALSA sinks never rewind closer than 1.33 ms to what they play either.)
-// A cut's 1 ms fall would begin with a step, so a cut leaves more.
+// A cut's 1 ms fall would begin with a step, so a cut leaves more. A typed
+// tone after silence takes the tone's margin only as the guess of where
+// the server reads (it is written there).
 constexpr int64_t kToneMarginUs = 3000, kCutMarginUs = 5000;
 // Following the listener, a write carries the whole rest of a large buffer,
 // and a sink rewinds that far to take it: more time. A drill's tone after a
@@ -124,9 +126,10 @@ class PulseOutput final : public StreamToneOutput {
   // Writes the live tone's new edge over what the server holds (lock held).
   void render_live_now();
   // Writes what `render` renders again of the held samples over them, from
-  // `margin_us` after the one being played (lock held).
+  // `margin_us` after the one being played, or (`where_read`) where the
+  // server reads next (lock held).
   template <typename Render>
-  void write_over(int64_t margin_us, Render render);
+  void write_over(int64_t margin_us, Render render, bool where_read = false);
   static void on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
@@ -410,7 +413,7 @@ void PulseOutput::on_latency(pa_stream*, void* self) {
 }
 
 template <typename Render>
-void PulseOutput::write_over(int64_t margin_us, Render render) {
+void PulseOutput::write_over(int64_t margin_us, Render render, bool where_read) {
   if (!stream_ || corked_ || broken_) return;
   refresh_heard();
   int64_t at = 0, at_ns = 0;
@@ -423,16 +426,31 @@ void PulseOutput::write_over(int64_t margin_us, Render render) {
   const size_t n = back > 0 ? render(back, out_ns, rewritten_.data()) : 0;
   if (n == 0) return;
   const auto bytes = static_cast<int64_t>(n * sizeof(float));
-  pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
-                  PA_SEEK_RELATIVE);
+  if (where_read)
+    pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, 0,
+                    PA_SEEK_RELATIVE_ON_READ);
+  else
+    pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
+                    PA_SEEK_RELATIVE);
 }
 
 void PulseOutput::request_handed_over(bool cut) {
   pa_threaded_mainloop_lock(loop_);
+  // A tone after silence goes where the server reads next: it needs no
+  // rewind of the sink, so it comes as soon as the write reaches the server
+  // and never loses the start of its rise however late that is. Ours and
+  // the server's count of samples then differ by how far off our guess of
+  // its place was, until its next report of where it is. Not under a
+  // band's mix or beside a key's sidetone: those would be moved too, with
+  // a seam where they meet what stays.
+  const bool tone = !follows_listener() && !cut && !mix_ && live() == nullptr;
   const int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
-  write_over(margin, [this](int64_t back, int64_t out_ns, float* out) {
-    return render_again(back, out_ns, out);
-  });
+  write_over(
+      margin,
+      [this, tone](int64_t back, int64_t out_ns, float* out) {
+        return render_again(back, out_ns, out, !tone);
+      },
+      tone);
   pa_threaded_mainloop_unlock(loop_);
 }
 

@@ -187,7 +187,7 @@ size_t StreamToneOutput::render_live_again(int64_t back, int64_t first_out_ns, f
   return n;
 }
 
-size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out) {
+size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out, bool placed) {
   const int64_t end = renderer_.position();
   const int64_t from = std::max(end - back, renderer_.rewind_floor());
   RenderMix* mix = renderer_.mix();
@@ -207,7 +207,7 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
       !(ToneRenderer::audible(request) && renderer_.starts_run() && renderer_.sound_end() <= from))
     return 0;
   requests_.pop(request);
-  publish_heard(from, first_out_ns);
+  if (placed) publish_heard(from, first_out_ns);
   int64_t again = from;  // the first sample rendered again
   int64_t start = 0;
   if (cut) {
@@ -235,7 +235,9 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
     kept_heard_[at] = heard;
     out[i] = heard;
   }
-  if (watch_start_ >= again && watch_start_ < end) {
+  if (!placed) {
+    forget_heard();
+  } else if (watch_start_ >= again && watch_start_ < end) {
     watch_output_ns_.store(first_out_ns + (watch_start_ - from) * 1'000'000'000 / kSampleHz);
     watch_start_ = -1;
   }

@@ -102,7 +102,10 @@ class StreamToneOutput : public DeviceToneOutput {
   // the requests then taken as render() takes them (while following, taken
   // now). A mix is laid again over the new tones as it was over the old;
   // where it cannot be (RenderMix::can_mix_again) nothing is rendered again.
-  size_t render_again(int64_t back, int64_t first_out_ns, float* out);
+  // `placed` false: the device puts a tone after silence where it reads
+  // next, not at `first_out_ns`; the listener and the tone's time are then
+  // known from the device's next report.
+  size_t render_again(int64_t back, int64_t first_out_ns, float* out, bool placed = true);
   // The same for the live tone: when an edge was keyed since the last
   // render(), renders the last `back` samples again with it (the rest of
   // the sound as it was). 0 when there is no edge, or the tone changed

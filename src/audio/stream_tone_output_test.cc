@@ -46,6 +46,14 @@ class HeldDevice final : public StreamToneOutput {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     return written_.size();
   }
+  // A tone after silence is then placed where the device reads next, and
+  // its time known only from the device's next report.
+  void place_where_read() { placed_ = false; }
+  // The device's report: `sample` leaves at `ns`.
+  void report(int64_t sample, int64_t ns) {
+    std::lock_guard<std::recursive_mutex> lock(mu_);
+    publish_heard(sample, ns);
+  }
 
  private:
   static int64_t now_ns() {
@@ -89,7 +97,8 @@ class HeldDevice final : public StreamToneOutput {
     std::vector<float> again(ToneRenderer::kRewindSamples);
     const int64_t from = follow_ ? listener() + kMargin : 0;
     const int64_t back = follow_ ? static_cast<int64_t>(written_.size()) - from : kHeld;
-    const size_t n = back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data()) : 0;
+    const size_t n =
+        back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data(), placed_) : 0;
     std::copy(again.begin(), again.begin() + static_cast<long>(n),
               written_.end() - static_cast<long>(n));
     if (n == 0) return;
@@ -103,6 +112,7 @@ class HeldDevice final : public StreamToneOutput {
 
  private:
   const bool follow_;
+  bool placed_ = true;
   std::atomic<int64_t> t0_{0};
   std::recursive_mutex mu_;
   std::vector<float> written_;
@@ -174,6 +184,28 @@ TEST(StreamToneOutput, ToneAfterSilenceIsWrittenOverWhatTheDeviceHolds) {
     ideal.render(want.data() + at, want.size() - static_cast<size_t>(at));
     EXPECT_EQ(got, want) << (with_mix ? "with a mix" : "");
   }
+}
+
+// A device that puts a tone after silence where it reads next, not where
+// it was guessed to go, has the tone timed by its next report: a key line
+// anchored on the guess would go out off the sound by the guess's error.
+TEST(StreamToneOutput, ToneWhereTheDeviceReadsIsTimedByItsNextReport) {
+  HeldDevice d;
+  d.place_where_read();
+  std::string error;
+  ASSERT_TRUE(d.start(error));
+  wait_for_size(d, 4800);
+  d.sound(tone(800, 1));
+  wait_for_size(d, 9600);
+  const int64_t at = d.rewritten_at_;
+  ASSERT_GT(at, 0) << "nothing was written again";
+  EXPECT_EQ(d.last_start_output_ns(), 0) << "timed before the device said where it put it";
+  constexpr int64_t kLeaves = 5'000'000'000;
+  d.report(at, kLeaves);
+  ToneRenderer ideal;
+  ideal.render(std::vector<float>(static_cast<size_t>(at)).data(), static_cast<size_t>(at));
+  ideal.submit(tone(800, 1));
+  EXPECT_EQ(d.last_start_output_ns(), kLeaves + (ideal.latest_onset() - at) * 1'000'000 / 48);
 }
 
 // A cut drops what the device holds beyond where the listener is: the tone
