@@ -154,6 +154,8 @@ class PulseOutput final : public StreamToneOutput {
   // Takes the server's latest report of its latency as where the listener
   // is (lock held); false when there is none to trust.
   bool refresh_heard();
+  // Nothing sounds from the sample being played on (lock held).
+  bool quiet_from_listener() const;
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -408,6 +410,13 @@ bool PulseOutput::refresh_heard() {
   return true;
 }
 
+bool PulseOutput::quiet_from_listener() const {
+  int64_t at = 0, at_ns = 0;
+  if (!heard_anchor(at, at_ns)) return false;
+  const int64_t listener = at + (steady_ns() - at_ns) * kSampleHz / 1'000'000'000;
+  return only_silence_beyond(rendered_to() - listener);
+}
+
 void PulseOutput::on_latency(pa_stream*, void* self) {
   static_cast<PulseOutput*>(self)->refresh_heard();
 }
@@ -440,10 +449,12 @@ void PulseOutput::request_handed_over(bool cut) {
   // rewind of the sink, so it comes as soon as the write reaches the server
   // and never loses the start of its rise however late that is. Ours and
   // the server's count of samples then differ by how far off our guess of
-  // its place was, until its next report of where it is. Not under a
-  // band's mix or beside a key's sidetone: those would be moved too, with
-  // a seam where they meet what stays.
-  const bool tone = !follows_listener() && !cut && !mix_ && live() == nullptr;
+  // its place was, until its next report of where it is. Only where all
+  // is quiet from the listener on: a tone's end, a band's mix or a key's
+  // sidetone there would be moved too, with a seam where it meets what
+  // stays.
+  const bool tone =
+      !follows_listener() && !cut && !mix_ && live() == nullptr && quiet_from_listener();
   const int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
   write_over(
       margin,
