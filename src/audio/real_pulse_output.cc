@@ -18,12 +18,13 @@ namespace {
 
 // What we ask of the server: the whole way to the speaker, and how little
 // it may ask for at a time. With ADJUST_LATENCY the server gives the sink
-// part of it: on the null sink the interactive setting left 8.5 ms in our
-// buffer, requested 2.5 ms at a time. Less gave underruns on a busy machine.
-// Scheduled sound asks for far more, so that the server wakes us a few
-// times a second: the program still runs only a lead ahead of the
-// listener, each request written over what the server holds (see
-// StreamToneOutput's following of the listener). With a band's mix, laid
+// (tlength - 2 minreq) / 2 of it: interactive sound leaves the sink 1 ms,
+// which is all a tone written where the server reads waits for, and wakes
+// us 67 times a second (12 ms with 5 ms requests: 200). The program runs
+// only a lead ahead of the listener in either profile, each request
+// written over what the server holds (see StreamToneOutput's following of
+// the listener). Scheduled sound asks for far more, so that the server
+// wakes us a few times a second. With a band's mix, laid
 // again over each request's tones, less: the mix takes what the program
 // tells it (a band starting, other callers) only as it renders on, at the
 // far end of the buffer, so that comes up to that much late.
@@ -31,7 +32,7 @@ struct Buffers {
   pa_usec_t target_latency_us, min_request_us;
   bool operator==(const Buffers&) const = default;
 };
-constexpr Buffers kInteractive{12000, 5000};
+constexpr Buffers kInteractive{32000, 15000};
 constexpr Buffers kScheduled{300000, 150000};
 constexpr Buffers kScheduledMix{60000, 20000};
 constexpr pa_usec_t kTargetLatencyUs = kInteractive.target_latency_us;
@@ -50,19 +51,20 @@ constexpr int64_t kToneMarginUs = 3000, kCutMarginUs = 5000;
 // pause loses nothing by starting 8 ms after the listener.
 constexpr int64_t kFollowMarginUs = 8000;
 constexpr auto kConnectLimit = std::chrono::seconds(2);
+constexpr auto kReportLimit = std::chrono::milliseconds(20);
 // A stream just made is asked for its timing until it says it plays, this
 // many times at most (each a round trip to the server).
 constexpr int kFirstTimingAsks = 20;
 
 constexpr StreamToneOutput::Timing kTiming{
-    480,  // 10 ms: at least twice what one write request asks for
+    480,  // unused: the program follows the listener, with the lead below
     // A new stream, and a corked one started again, make the sink rewind
     // what it had rendered to mix us in at once; the recording of the first
     // milliseconds can come out twice. Silence there loses nothing.
     2880,  // 60 ms
     480,
-    // Scheduled: 20 ms, the program waiting for the listener, so that a
-    // request is written over what the server holds well before it starts.
+    // 20 ms, the program waiting for the listener, so that a request is
+    // written over what the server holds well before it starts.
     960,
     // 120 ms before the first tone of a new or restarted stream: a sound
     // server just restarted rewinds that far to mix the new stream in, and
@@ -99,7 +101,7 @@ class PulseOutput final : public StreamToneOutput {
       : StreamToneOutput(kTiming, mix),
         mix_(mix != nullptr),
         rewritten_(ToneRenderer::kRewindSamples) {
-    follow_listener_when_scheduled(true);
+    follow_listener(true);
   }
   ~PulseOutput() override { close_stream(true); }
 
@@ -126,10 +128,10 @@ class PulseOutput final : public StreamToneOutput {
   // Writes the live tone's new edge over what the server holds (lock held).
   void render_live_now();
   // Writes what `render` renders again of the held samples over them, from
-  // `margin_us` after the one being played, or (`where_read`) where the
-  // server reads next (lock held).
+  // `margin_us` after the one being played, or where the server reads next
+  // when `render` leaves `*where_read` true (lock held).
   template <typename Render>
-  void write_over(int64_t margin_us, Render render, bool where_read = false);
+  void write_over(int64_t margin_us, Render render, const bool* where_read = nullptr);
   static void on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
 
   // Waits, holding the mainloop lock, until `done()` or the time limit.
@@ -171,7 +173,10 @@ class PulseOutput final : public StreamToneOutput {
   // Under the lock: from a change of sizes until the server has reported in
   // the new ones, or the stream has started again.
   bool buffers_changing_ = false;
-  bool timing_asked_ = false;     // under the lock: a report is asked for, not yet in
+  bool timing_asked_ = false;  // under the lock: a report is asked for, not yet in
+  // Under the lock: a tone was written where the server reads, and where
+  // the listener is waits for the server's next report.
+  bool awaiting_report_ = false;
   int timing_asks_left_ = 0;      // under the lock: for a stream just made
   std::vector<float> rewritten_;  // under the lock
 
@@ -346,6 +351,7 @@ bool PulseOutput::connect_stream(std::string& error) {
 }
 
 void PulseOutput::disconnect_stream() {
+  awaiting_report_ = false;
   if (!stream_) return;
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
   pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
@@ -407,6 +413,7 @@ bool PulseOutput::refresh_heard() {
   // Everything rendered is written: its first sample not yet rendered
   // leaves after the whole latency.
   publish_heard(rendered_to(), steady_ns() + static_cast<int64_t>(latency) * 1000);
+  awaiting_report_ = false;
   return true;
 }
 
@@ -422,7 +429,7 @@ void PulseOutput::on_latency(pa_stream*, void* self) {
 }
 
 template <typename Render>
-void PulseOutput::write_over(int64_t margin_us, Render render, bool where_read) {
+void PulseOutput::write_over(int64_t margin_us, Render render, const bool* where_read) {
   if (!stream_ || corked_ || broken_) return;
   refresh_heard();
   int64_t at = 0, at_ns = 0;
@@ -435,33 +442,51 @@ void PulseOutput::write_over(int64_t margin_us, Render render, bool where_read) 
   const size_t n = back > 0 ? render(back, out_ns, rewritten_.data()) : 0;
   if (n == 0) return;
   const auto bytes = static_cast<int64_t>(n * sizeof(float));
-  if (where_read)
+  if (where_read && *where_read) {
     pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, 0,
                     PA_SEEK_RELATIVE_ON_READ);
-  else
+    awaiting_report_ = true;
+  } else
     pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
                     PA_SEEK_RELATIVE);
 }
 
 void PulseOutput::request_handed_over(bool cut) {
   pa_threaded_mainloop_lock(loop_);
-  // A tone after silence goes where the server reads next: it needs no
-  // rewind of the sink, so it comes as soon as the write reaches the server
-  // and never loses the start of its rise however late that is. Ours and
-  // the server's count of samples then differ by how far off our guess of
-  // its place was, until its next report of where it is. Only where all
-  // is quiet from the listener on: a tone's end, a band's mix or a key's
-  // sidetone there would be moved too, with a seam where it meets what
-  // stays.
-  const bool tone =
-      !follows_listener() && !cut && !mix_ && live() == nullptr && quiet_from_listener();
-  const int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
+  // Where a tone was written where the server reads, what follows it goes
+  // at its place by the server's next report (about a round trip away).
+  const auto limit = std::chrono::steady_clock::now() + kReportLimit;
+  while (awaiting_report_ && stream_ && !corked_ && !broken_ &&
+         std::chrono::steady_clock::now() < limit) {
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    pa_threaded_mainloop_lock(loop_);
+  }
+  // A typed tone that starts a run goes where the server reads next: it
+  // needs no rewind of the sink, so it comes as soon as the write reaches
+  // the server and never loses the start of its rise however late that is.
+  // Ours and the server's count of samples then differ by how far off our
+  // guess of its place was, until its next report of where it is. Only
+  // where all is quiet from the listener on: a tone's end, a band's mix or
+  // a key's sidetone there would be moved too, with a seam where it meets
+  // what stays.
+  bool where_read = profile() == SoundProfile::interactive && !cut && !mix_ && live() == nullptr &&
+                    quiet_from_listener();
+  int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
+  // Interactive sound follows the listener too, but a tone that starts a
+  // run is written as close to the listener as the tone's margin allows.
+  int64_t at = 0, at_ns = 0;
+  if (follows_listener() && !cut && profile() == SoundProfile::interactive &&
+      heard_anchor(at, at_ns) &&
+      next_starts_run_by(at +
+                         (steady_ns() + kToneMarginUs * 1000 - at_ns) * kSampleHz / 1'000'000'000))
+    margin = kToneMarginUs;
   write_over(
       margin,
-      [this, tone](int64_t back, int64_t out_ns, float* out) {
-        return render_again(back, out_ns, out, !tone);
+      [this, &where_read](int64_t back, int64_t out_ns, float* out) {
+        return render_again(back, out_ns, out, &where_read);
       },
-      tone);
+      &where_read);
   pa_threaded_mainloop_unlock(loop_);
 }
 

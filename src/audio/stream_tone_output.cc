@@ -187,7 +187,16 @@ size_t StreamToneOutput::render_live_again(int64_t back, int64_t first_out_ns, f
   return n;
 }
 
-size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out, bool placed) {
+bool StreamToneOutput::next_starts_run_by(int64_t from) {
+  ToneRequest request;
+  if (!requests_.peek(request) || request.ticks == 0.0f || !ToneRenderer::audible(request))
+    return false;
+  return follows_listener() ? renderer_.run_starts_by(from)
+                            : renderer_.starts_run() && renderer_.sound_end() <= from;
+}
+
+size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float* out,
+                                      bool* where_read) {
   const int64_t end = renderer_.position();
   const int64_t from = std::max(end - back, renderer_.rewind_floor());
   RenderMix* mix = renderer_.mix();
@@ -207,7 +216,11 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
       !(ToneRenderer::audible(request) && renderer_.starts_run() && renderer_.sound_end() <= from))
     return 0;
   requests_.pop(request);
-  if (placed) publish_heard(from, first_out_ns);
+  // Moved as a whole with what follows it: only a tone that starts a run.
+  const bool moved = where_read && *where_read && !cut && ToneRenderer::audible(request) &&
+                     (!follow || renderer_.run_starts_by(from));
+  if (where_read) *where_read = moved;
+  if (!moved) publish_heard(from, first_out_ns);
   int64_t again = from;  // the first sample rendered again
   int64_t start = 0;
   if (cut) {
@@ -235,7 +248,7 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
     kept_heard_[at] = heard;
     out[i] = heard;
   }
-  if (!placed) {
+  if (moved) {
     forget_heard();
   } else if (watch_start_ >= again && watch_start_ < end) {
     watch_output_ns_.store(first_out_ns + (watch_start_ - from) * 1'000'000'000 / kSampleHz);
@@ -525,8 +538,8 @@ void StreamToneOutput::attach_live(LiveKey* key) {
 
 void StreamToneOutput::use_lead(SoundProfile p) {
   const bool interactive = p == SoundProfile::interactive;
-  lead_.store(interactive ? timing_.lead_samples : timing_.scheduled_lead_samples);
-  follows_.store(!interactive && can_follow_, std::memory_order_release);
+  lead_.store(interactive && !can_follow_ ? timing_.lead_samples : timing_.scheduled_lead_samples);
+  follows_.store(can_follow_, std::memory_order_release);
   idle_stop_samples_.store(interactive ? kInteractiveIdleStopSamples : kIdleStopSamples);
 }
 

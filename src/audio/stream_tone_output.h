@@ -5,8 +5,8 @@
 // stream runs, and takes no lock and allocates nothing.
 //
 // A device that can write again what it holds may hold far more than the
-// program runs ahead: in the scheduled profile the program then follows the
-// listener (follow_listener_when_scheduled).
+// program runs ahead: the program then follows the listener
+// (follow_listener).
 //
 // After a while of silence the stream stops, so a waiting program costs no
 // callbacks: silent requests are then paced on the clock, and the next
@@ -32,10 +32,12 @@ namespace kv {
 class StreamToneOutput : public DeviceToneOutput {
  public:
   struct Timing {
-    int64_t lead_samples;            // sound() returns this far before its request starts
-    int64_t open_pre_roll;           // silence after opening, samples
-    int64_t restart_pre_roll;        // silence after a stop for silence, samples
-    int64_t scheduled_lead_samples;  // the lead in the scheduled profile: its larger requests
+    int64_t lead_samples;      // sound() returns this far before its request starts
+    int64_t open_pre_roll;     // silence after opening, samples
+    int64_t restart_pre_roll;  // silence after a stop for silence, samples
+    // The lead in the scheduled profile (its larger requests), and wherever
+    // the program follows the listener.
+    int64_t scheduled_lead_samples;
     // Silence before the first sound after a start in the scheduled
     // profile: the stream's first fill takes its whole buffer at once, and
     // must not pass the start of a request the program has yet to make.
@@ -102,27 +104,31 @@ class StreamToneOutput : public DeviceToneOutput {
   // the requests then taken as render() takes them (while following, taken
   // now). A mix is laid again over the new tones as it was over the old;
   // where it cannot be (RenderMix::can_mix_again) nothing is rendered again.
-  // `placed` false: the device puts a tone after silence where it reads
-  // next, not at `first_out_ns`; the listener and the tone's time are then
-  // known from the device's next report.
-  size_t render_again(int64_t back, int64_t first_out_ns, float* out, bool placed = true);
+  // `where_read` true: a device that can put a tone starting a run where it
+  // reads next, rather than at `first_out_ns`, will; set to whether this is
+  // such a tone. The listener and the tone's time are then known from the
+  // device's next report.
+  size_t render_again(int64_t back, int64_t first_out_ns, float* out, bool* where_read = nullptr);
   // The same for the live tone: when an edge was keyed since the last
   // render(), renders the last `back` samples again with it (the rest of
   // the sound as it was). 0 when there is no edge, or the tone changed
   // within them (the edge then waits for render()).
   size_t render_live_again(int64_t back, int64_t first_out_ns, float* out);
+  // Whether the first request handed over and not taken is a tone that
+  // would start a run, rendered again from `from` (the callback held).
+  bool next_starts_run_by(int64_t from);
   // The live tone in use, or null (any thread).
   LiveKey* live() const { return live_.load(std::memory_order_acquire); }
   // The live tone changed (program thread, the stream's callback excluded).
   virtual void live_changed(LiveKey* /*key*/) {}
 
   // A device whose held samples can be written again (render_again) may
-  // hold far more than the program runs ahead: in the scheduled profile the
-  // program then waits for the listener, by the device's own report of when
-  // samples leave, not for the renderer, and every request is written over
-  // what the device holds at its place in the schedule. So the device's
-  // buffers can be large while the screens and keys stay with what is heard.
-  void follow_listener_when_scheduled(bool on) {
+  // hold far more than the program runs ahead: the program then waits for
+  // the listener, by the device's own report of when samples leave, not for
+  // the renderer, and every request is written over what the device holds
+  // at its place in the schedule. So the device's buffers can be large
+  // while the screens and keys stay with what is heard.
+  void follow_listener(bool on) {
     can_follow_ = on;
     use_lead(profile_);
   }

@@ -31,7 +31,7 @@ class HeldDevice final : public StreamToneOutput {
   static constexpr int64_t kMargin = 96;           // written again from 2 ms after the listener
   explicit HeldDevice(bool follow = false, RenderMix* mix = nullptr)
       : StreamToneOutput({480, 0, 0, follow ? kFollowingLead : 480, 0}, mix), follow_(follow) {
-    follow_listener_when_scheduled(follow);
+    follow_listener(follow);
   }
   ~HeldDevice() override { close_stream(true); }
 
@@ -95,10 +95,11 @@ class HeldDevice final : public StreamToneOutput {
   void request_handed_over(bool) override {
     std::lock_guard<std::recursive_mutex> lock(mu_);
     std::vector<float> again(ToneRenderer::kRewindSamples);
+    bool where_read = !placed_;
     const int64_t from = follow_ ? listener() + kMargin : 0;
     const int64_t back = follow_ ? static_cast<int64_t>(written_.size()) - from : kHeld;
     const size_t n =
-        back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data(), placed_) : 0;
+        back > 0 ? render_again(back, follow_ ? leaves_ns(from) : 0, again.data(), &where_read) : 0;
     std::copy(again.begin(), again.begin() + static_cast<long>(n),
               written_.end() - static_cast<long>(n));
     if (n == 0) return;

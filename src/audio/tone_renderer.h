@@ -92,6 +92,8 @@ class ToneRenderer {
   // True when an audible request submitted now would start a new run at the
   // current position or later (nothing queued is left to follow).
   bool starts_run() const { return run_broken_ || schedule_.end() <= position_; }
+  // The same for a request rendered again from `from` (rewind_for).
+  bool run_starts_by(int64_t from) const { return run_broken_ || schedule_.end() <= from; }
 
   // False for requests that render only zeros: gaps, durations of no steps,
   // cuts, and tones too high to hear.
