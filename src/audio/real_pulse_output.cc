@@ -446,9 +446,10 @@ void PulseOutput::write_over(int64_t margin_us, Render render, const bool* where
     pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, 0,
                     PA_SEEK_RELATIVE_ON_READ);
     awaiting_report_ = true;
-  } else
+  } else {
     pa_stream_write(stream_, rewritten_.data(), static_cast<size_t>(bytes), nullptr, -bytes,
                     PA_SEEK_RELATIVE);
+  }
 }
 
 void PulseOutput::request_handed_over(bool cut) {
