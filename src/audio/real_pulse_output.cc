@@ -456,6 +456,7 @@ void PulseOutput::request_handed_over(bool cut) {
   pa_threaded_mainloop_lock(loop_);
   // Where a tone was written where the server reads, what follows it goes
   // at its place by the server's next report (about a round trip away).
+  // A report that does not come holds up one request, not every one.
   const auto limit = std::chrono::steady_clock::now() + kReportLimit;
   while (awaiting_report_ && stream_ && !corked_ && !broken_ &&
          std::chrono::steady_clock::now() < limit) {
@@ -463,6 +464,7 @@ void PulseOutput::request_handed_over(bool cut) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
     pa_threaded_mainloop_lock(loop_);
   }
+  awaiting_report_ = false;
   // A typed tone that starts a run goes where the server reads next: it
   // needs no rewind of the sink, so it comes as soon as the write reaches
   // the server and never loses the start of its rise however late that is.
