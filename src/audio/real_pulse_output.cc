@@ -134,9 +134,11 @@ class PulseOutput final : public StreamToneOutput {
   void write_over(int64_t margin_us, Render render, const bool* where_read = nullptr);
   static void on_edge(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* self);
 
-  // Waits, holding the mainloop lock, until `done()` or the time limit.
+  // Waits, holding the mainloop lock, until `done()` or `limit`, looking
+  // every `slice`.
   template <typename Done>
-  bool wait_locked(Done done);
+  bool wait_locked(Done done, std::chrono::steady_clock::duration limit = kConnectLimit,
+                   std::chrono::steady_clock::duration slice = std::chrono::milliseconds(1));
   void fill(size_t bytes);  // mainloop thread, lock held
   std::string context_error() const { return pa_strerror(pa_context_errno(context_)); }
 
@@ -156,6 +158,9 @@ class PulseOutput final : public StreamToneOutput {
   // Takes the server's latest report of its latency as where the listener
   // is (lock held); false when there is none to trust.
   bool refresh_heard();
+  // The sample heard at `ns` by the server's latest report; false when
+  // there is none.
+  bool sample_heard_at(int64_t ns, int64_t& sample) const;
   // Nothing sounds from the sample being played on (lock held).
   bool quiet_from_listener() const;
 
@@ -260,14 +265,15 @@ void PulseOutput::ask_first_timing() {
 }
 
 template <typename Done>
-bool PulseOutput::wait_locked(Done done) {
-  const auto limit = std::chrono::steady_clock::now() + kConnectLimit;
+bool PulseOutput::wait_locked(Done done, std::chrono::steady_clock::duration limit,
+                              std::chrono::steady_clock::duration slice) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    // The state callbacks signal; a server that never answers must not hang
-    // us, so the wait is in short slices.
+    if (std::chrono::steady_clock::now() > until) return false;
+    // The callbacks signal; a server that never answers must not hang us,
+    // so the wait is in short slices.
     pa_threaded_mainloop_unlock(loop_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(slice);
     pa_threaded_mainloop_lock(loop_);
   }
   return true;
@@ -417,11 +423,16 @@ bool PulseOutput::refresh_heard() {
   return true;
 }
 
-bool PulseOutput::quiet_from_listener() const {
+bool PulseOutput::sample_heard_at(int64_t ns, int64_t& sample) const {
   int64_t at = 0, at_ns = 0;
   if (!heard_anchor(at, at_ns)) return false;
-  const int64_t listener = at + (steady_ns() - at_ns) * kSampleHz / 1'000'000'000;
-  return only_silence_beyond(rendered_to() - listener);
+  sample = at + (ns - at_ns) * kSampleHz / 1'000'000'000;
+  return true;
+}
+
+bool PulseOutput::quiet_from_listener() const {
+  int64_t listener = 0;
+  return sample_heard_at(steady_ns(), listener) && only_silence_beyond(rendered_to() - listener);
 }
 
 void PulseOutput::on_latency(pa_stream*, void* self) {
@@ -432,12 +443,11 @@ template <typename Render>
 void PulseOutput::write_over(int64_t margin_us, Render render, const bool* where_read) {
   if (!stream_ || corked_ || broken_) return;
   refresh_heard();
-  int64_t at = 0, at_ns = 0;
-  if (!heard_anchor(at, at_ns)) return;
   // What the server has not played may be written again, from `margin_us`
   // after the sample it plays now.
   const int64_t out_ns = steady_ns() + margin_us * 1000;
-  const int64_t from = at + (out_ns - at_ns) * kSampleHz / 1'000'000'000;
+  int64_t from = 0;
+  if (!sample_heard_at(out_ns, from)) return;
   const int64_t back = rendered_to() - from;
   const size_t n = back > 0 ? render(back, out_ns, rewritten_.data()) : 0;
   if (n == 0) return;
@@ -457,13 +467,8 @@ void PulseOutput::request_handed_over(bool cut) {
   // Where a tone was written where the server reads, what follows it goes
   // at its place by the server's next report (about a round trip away).
   // A report that does not come holds up one request, not every one.
-  const auto limit = std::chrono::steady_clock::now() + kReportLimit;
-  while (awaiting_report_ && stream_ && !corked_ && !broken_ &&
-         std::chrono::steady_clock::now() < limit) {
-    pa_threaded_mainloop_unlock(loop_);
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-    pa_threaded_mainloop_lock(loop_);
-  }
+  wait_locked([this] { return !awaiting_report_ || !stream_ || corked_ || broken_; }, kReportLimit,
+              std::chrono::microseconds(100));
   awaiting_report_ = false;
   // A typed tone that starts a run goes where the server reads next: it
   // needs no rewind of the sink, so it comes as soon as the write reaches
@@ -473,16 +478,15 @@ void PulseOutput::request_handed_over(bool cut) {
   // where all is quiet from the listener on: a tone's end, a band's mix or
   // a key's sidetone there would be moved too, with a seam where it meets
   // what stays.
-  bool where_read = profile() == SoundProfile::interactive && !cut && !mix_ && live() == nullptr &&
-                    quiet_from_listener();
+  const bool interactive = profile() == SoundProfile::interactive;
+  bool where_read = interactive && !cut && !mix_ && live() == nullptr && quiet_from_listener();
   int64_t margin = follows_listener() ? kFollowMarginUs : cut ? kCutMarginUs : kToneMarginUs;
   // Interactive sound follows the listener too, but a tone that starts a
   // run is written as close to the listener as the tone's margin allows.
-  int64_t at = 0, at_ns = 0;
-  if (follows_listener() && !cut && profile() == SoundProfile::interactive &&
-      heard_anchor(at, at_ns) &&
-      next_starts_run_by(at +
-                         (steady_ns() + kToneMarginUs * 1000 - at_ns) * kSampleHz / 1'000'000'000))
+  int64_t tone_from = 0;
+  if (follows_listener() && !cut && interactive &&
+      sample_heard_at(steady_ns() + kToneMarginUs * 1000, tone_from) &&
+      next_starts_run_by(tone_from))
     margin = kToneMarginUs;
   write_over(
       margin,

@@ -215,11 +215,10 @@ size_t StreamToneOutput::render_again(int64_t back, int64_t first_out_ns, float*
   if (!cut && !follow &&
       !(ToneRenderer::audible(request) && renderer_.starts_run() && renderer_.sound_end() <= from))
     return 0;
-  requests_.pop(request);
   // Moved as a whole with what follows it: only a tone that starts a run.
-  const bool moved = where_read && *where_read && !cut && ToneRenderer::audible(request) &&
-                     (!follow || renderer_.run_starts_by(from));
+  const bool moved = where_read && *where_read && next_starts_run_by(from);
   if (where_read) *where_read = moved;
+  requests_.pop(request);
   if (!moved) publish_heard(from, first_out_ns);
   int64_t again = from;  // the first sample rendered again
   int64_t start = 0;
